@@ -1,0 +1,388 @@
+// Runs the built brindlecast as its callers do, as a separate process, and
+// checks its exit status, both output streams and the files it leaves.
+// Failures come from the real system: missing directories, /dev/full, an
+// unprivileged user, a read-only mount, a file size limit, and strace's
+// system-call fault injection.
+
+#include "pdf/placeholder_pdf.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBinary = BRINDLECAST_BINARY;
+const std::string kUsage = "Usage: brindlecast <input.html> <output.pdf>\n";
+const std::string document(buildPlaceholderPdf());
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat st{};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+struct Launch {
+    explicit Launch(std::vector<std::string> args) : argv(std::move(args)) {}
+
+    std::vector<std::string> argv;  // argv[0] is the program to run
+    std::string argv0;              // the name to give it instead, if any
+    mode_t umask = 022;
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
+// Whether a helper program the test needs is on PATH.
+bool haveProgram(const std::string& name) {
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// These tests stand in for the real fault; CI must run them, so there a
+// missing helper fails the test instead of skipping it.
+#define REQUIRE(condition, why)                                              \
+    do {                                                                     \
+        if (!(condition)) {                                                  \
+            const char* ci = std::getenv("CI");                              \
+            if (ci != nullptr && std::string(ci) == "true") FAIL() << (why); \
+            GTEST_SKIP() << (why);                                           \
+        }                                                                    \
+    } while (0)
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "brindlecast-cli-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+
+    void TearDown() override {
+        // Undo any locked directory so that the tree can be removed.
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            if (entry.is_directory() && !entry.is_symlink()) {
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+            }
+        }
+        fs::remove_all(dir);
+    }
+
+    // Runs the command in the test's directory with standard input, output
+    // and error redirected to files there.
+    Outcome run(const Launch& launch) {
+        const fs::path out = dir / ".stdout", err = dir / ".stderr", in = dir / ".stdin";
+        writeFile(in, "<html>standard input is never read</html>\n");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::vector<char*> argv;
+            for (const std::string& arg : launch.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
+            if (chdir(dir.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+            // Past the size limit a write then fails with EFBIG instead of the
+            // process being killed.
+            signal(SIGXFSZ, SIG_IGN);
+            umask(launch.umask);
+            dup2(open(in.c_str(), O_RDONLY), 0);
+            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            if (!launch.argv0.empty()) argv[0] = const_cast<char*>(launch.argv0.c_str());
+            execvp(launch.argv[0].c_str(), argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        Outcome outcome;
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        outcome.out = readFile(out);
+        outcome.err = readFile(err);
+        fs::remove(out);
+        fs::remove(err);
+        fs::remove(in);
+        return outcome;
+    }
+
+    Outcome brindlecast(std::vector<std::string> args) {
+        args.insert(args.begin(), kBinary);
+        return run(Launch(args));
+    }
+
+    // The names in the test's directory, with what each file holds.
+    std::set<std::string> listing() {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            names.insert(entry.path().lexically_relative(dir).string());
+        }
+        return names;
+    }
+
+    fs::path dir;
+};
+
+// ---- Arguments, the output file and each way opening it fails ----
+
+struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> setup;
+    std::vector<std::string> args;
+    std::string err;      // the whole of standard error
+    const char* written;  // the file that must hold the document, if any
+};
+
+const Case kCases[] = {
+    {"no_arguments", {}, {}, kUsage, nullptr},
+    {"one_argument", {}, {"page.html"}, kUsage, nullptr},
+    {"one_argument_naming_an_output", {}, {"out.pdf"}, kUsage, nullptr},
+    {"missing_input_is_never_opened", {}, {"page.html", "out.pdf"}, "", "out.pdf"},
+    {"extra_arguments_are_ignored", {}, {"a.html", "b.pdf", "c", "d"}, "", "b.pdf"},
+    {"options_are_not_parsed", {}, {"--quiet", "a.html", "b.pdf"}, "", "a.html"},
+    {"hyphen_is_an_ordinary_file", {}, {"page.html", "-"}, "", "-"},
+    {"input_path_is_the_output_path", {}, {"same.pdf", "same.pdf"}, "", "same.pdf"},
+    {"output_in_a_subdirectory", [](const fs::path& d) { fs::create_directory(d / "sub"); },
+     {"page.html", "sub/../sub/out"}, "", "sub/out"},
+    {"existing_longer_file_is_truncated",
+     [](const fs::path& d) { writeFile(d / "out.pdf", std::string(5000, 'x')); },
+     {"page.html", "out.pdf"}, "", "out.pdf"},
+    {"symlink_is_followed",
+     [](const fs::path& d) { fs::create_symlink("target.pdf", d / "out.pdf"); },
+     {"page.html", "out.pdf"}, "", "target.pdf"},
+    {"empty_output_path", {}, {"page.html", ""}, "open : no such file or directory\n", nullptr},
+    {"missing_directory", {}, {"page.html", "missing/out.pdf"},
+     "open missing/out.pdf: no such file or directory\n", nullptr},
+    {"output_is_a_directory", [](const fs::path& d) { fs::create_directory(d / "dir"); },
+     {"page.html", "dir"}, "open dir: is a directory\n", nullptr},
+    {"path_through_a_regular_file", [](const fs::path& d) { writeFile(d / "file", "keep"); },
+     {"page.html", "file/out.pdf"}, "open file/out.pdf: not a directory\n", nullptr},
+    {"file_name_too_long", {}, {"page.html", std::string(300, 'n') + ".pdf"},
+     "open " + std::string(300, 'n') + ".pdf: file name too long\n", nullptr},
+    {"dangling_symlink_into_missing_directory",
+     [](const fs::path& d) { fs::create_symlink("gone/out.pdf", d / "out.pdf"); },
+     {"page.html", "out.pdf"}, "open out.pdf: no such file or directory\n", nullptr},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class CliCase : public Cli, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(CliCase, StatusMessagesAndFiles) {
+    const Case& c = GetParam();
+    if (c.setup) c.setup(dir);
+    std::set<std::string> expected = listing();
+    std::map<std::string, std::string> before;
+    for (const std::string& name : expected) {
+        if (fs::is_regular_file(dir / name)) before[name] = readFile(dir / name);
+    }
+    if (c.written) {
+        expected.insert(c.written);
+        before.erase(c.written);
+    }
+
+    const Outcome outcome = brindlecast(c.args);
+
+    EXPECT_EQ(outcome.status, c.written ? 0 : 1);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(listing(), expected) << "no other file is created or removed";
+    if (c.written) {
+        EXPECT_EQ(readFile(dir / c.written), document);
+    }
+    for (const auto& [name, bytes] : before) {
+        EXPECT_EQ(readFile(dir / name), bytes) << name << " must be left as it was";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, CliCase, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Cli, UsageLineIgnoresTheInvokedName) {
+    const fs::path alias = dir / "html-to-pdf";
+    fs::create_symlink(kBinary, alias);
+    Launch viaAlias({alias.string(), "page.html"});
+    Launch renamed({kBinary, "page.html"});
+    renamed.argv0 = "converter";
+    Launch renamedWithoutArguments({kBinary});
+    renamedWithoutArguments.argv0 = "/opt/bin/other";
+    for (const Launch& launch : {viaAlias, renamed, renamedWithoutArguments}) {
+        const Outcome outcome = run(launch);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, kUsage);
+    }
+}
+
+TEST_F(Cli, NewFileModeIs0644LessTheUmaskAndExistingModeIsKept) {
+    for (const mode_t mask : {0000, 0022, 0027, 0077}) {
+        fs::remove(dir / "new.pdf");
+        Launch launch({kBinary, "page.html", "new.pdf"});
+        launch.umask = mask;
+        const Outcome outcome = run(launch);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(modeOf(dir / "new.pdf"), 0644u & ~mask) << "umask " << mask;
+    }
+    writeFile(dir / "old.pdf", std::string(700, 'x'));
+    ASSERT_EQ(chmod((dir / "old.pdf").c_str(), 0600), 0);
+    EXPECT_EQ(brindlecast({"page.html", "old.pdf"}).status, 0);
+    EXPECT_EQ(modeOf(dir / "old.pdf"), 0600u);
+    EXPECT_EQ(readFile(dir / "old.pdf"), document);
+}
+
+TEST_F(Cli, TwoRunsWriteIdenticalBytes) {
+    EXPECT_EQ(brindlecast({"a.html", "first.pdf"}).status, 0);
+    EXPECT_EQ(brindlecast({"other.html", "second.pdf", "extra"}).status, 0);
+    EXPECT_EQ(readFile(dir / "first.pdf"), readFile(dir / "second.pdf"));
+}
+
+// ---- Failures of the real system ----
+
+TEST_F(Cli, WriteToAFullDeviceFails) {
+    const Outcome outcome = brindlecast({"page.html", "/dev/full"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "write /dev/full: no space left on device\n");
+    EXPECT_EQ(outcome.out, "");
+}
+
+TEST_F(Cli, PermissionDeniedLeavesTheExistingFileAlone) {
+    fs::create_directory(dir / "locked");
+    writeFile(dir / "locked/out.pdf", "earlier contents");
+    ASSERT_EQ(chmod((dir / "locked/out.pdf").c_str(), 0444), 0);
+    ASSERT_EQ(chmod((dir / "locked").c_str(), 0555), 0);
+    Launch launch({kBinary, "page.html", "locked/out.pdf"});
+    if (geteuid() == 0) {
+        // Root ignores permission bits, so the run drops to an unprivileged
+        // user, which must reach both the directory and a copy of the binary.
+        REQUIRE(haveProgram("setpriv"), "setpriv (util-linux) is needed to drop root's privileges");
+        fs::permissions(dir, fs::perms::all, fs::perm_options::replace);
+        fs::permissions(dir, fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+        fs::copy_file(kBinary, dir / "brindlecast");
+        launch.argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                       (dir / "brindlecast").string(), "page.html", "locked/out.pdf"};
+    }
+    const Outcome outcome = run(launch);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "open locked/out.pdf: permission denied\n");
+    EXPECT_EQ(readFile(dir / "locked/out.pdf"), "earlier contents");
+}
+
+TEST_F(Cli, ReadOnlyFileSystem) {
+    REQUIRE(haveProgram("unshare"), "unshare (util-linux) is needed for a private read-only mount");
+    const std::string user = geteuid() == 0 ? "" : "--map-root-user ";
+    REQUIRE(std::system(("unshare " + user + "--mount true 2>/dev/null").c_str()) == 0,
+            "this machine allows no private mount namespace");
+    fs::create_directory(dir / "ro");
+    Launch launch({"unshare", "--mount", "sh", "-c",
+                   "mount -t tmpfs -o ro tmpfs ro && exec \"$0\" \"$@\"", kBinary, "page.html",
+                   "ro/out.pdf"});
+    if (!user.empty()) launch.argv.insert(launch.argv.begin() + 1, "--map-root-user");
+    const Outcome outcome = run(launch);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "open ro/out.pdf: read-only file system\n");
+}
+
+TEST_F(Cli, ShortWriteThenFileSizeLimitIsAWriteError) {
+    // The kernel cuts the write short at the limit; the next write fails.
+    Launch launch({kBinary, "page.html", "out.pdf"});
+    launch.fileSizeLimit = 100;
+    const Outcome outcome = run(launch);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "write out.pdf: file too large\n");
+    EXPECT_EQ(readFile(dir / "out.pdf"), document.substr(0, 100));
+}
+
+// Runs brindlecast under strace with faults injected into the system calls
+// that touch the output file, which must not exist yet. strace matches the
+// open by the path as passed, and later calls by the descriptor's absolute
+// path.
+Launch underStrace(const fs::path& dir, const std::vector<std::string>& injections,
+                   const std::string& output = "out.pdf") {
+    Launch launch({"strace", "-o", "/dev/null", "-P", output, "-P", (dir / output).string()});
+    for (const std::string& injection : injections) {
+        launch.argv.insert(launch.argv.end(), {"-e", "inject=" + injection});
+    }
+    launch.argv.insert(launch.argv.end(), {kBinary, "page.html", output});
+    return launch;
+}
+
+TEST_F(Cli, ShortWritesAreContinued) {
+    REQUIRE(haveProgram("strace"), "strace is needed to inject a short write");
+    // The injected call reports 100 bytes written without writing any, so the
+    // file receives only what the continuation writes: bytes 100 to the end.
+    const Outcome outcome = run(underStrace(dir, {"write:retval=100:when=1"}));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(readFile(dir / "out.pdf"), document.substr(100));
+}
+
+TEST_F(Cli, InjectedFailures) {
+    REQUIRE(haveProgram("strace"), "strace is needed to inject system-call failures");
+    const struct {
+        std::vector<std::string> injections;
+        std::string output;
+        std::string err;
+    } cases[] = {
+        {{"close:error=EIO"}, "out.pdf", "close out.pdf: input/output error\n"},
+        {{"write:error=EDQUOT"}, "out.pdf", "write out.pdf: disk quota exceeded\n"},
+        {{"openat:error=4000"}, "out.pdf", "open out.pdf: errno 4000\n"},
+        {{"write:error=4001"}, "out.pdf", "write out.pdf: errno 4001\n"},
+        // After a failed write the close's own failure is not reported.
+        {{"write:error=ENOSPC", "close:error=EIO"}, "out.pdf",
+         "write out.pdf: no space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.injections.front());
+        fs::remove(dir / c.output);
+        const Outcome outcome = run(underStrace(dir, c.injections, c.output));
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(outcome.out, "");
+    }
+}
+
+TEST_F(Cli, TouchesNothingButTheOutputFile) {
+    REQUIRE(haveProgram("strace"), "strace is needed to watch the system calls");
+    writeFile(dir / "page.html", "<html></html>");
+    const Outcome outcome =
+        run(Launch({"strace", "-f", "-o", (dir / "trace").string(), "-e", "trace=%file,%desc",
+                    kBinary, "page.html", "out.pdf"}));
+    EXPECT_EQ(outcome.status, 0);
+    const std::string trace = readFile(dir / "trace");
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("execve(") != std::string::npos) continue;
+        EXPECT_EQ(line.find("page.html"), std::string::npos) << line;
+        EXPECT_EQ(line.find("(0,"), std::string::npos) << "standard input used: " << line;
+        EXPECT_EQ(line.find("(1,"), std::string::npos) << "standard output used: " << line;
+    }
+    EXPECT_NE(trace.find("\"out.pdf\", O_WRONLY|O_CREAT|O_TRUNC, 0644"), std::string::npos) << trace;
+}
+
+}  // namespace
