@@ -68,21 +68,21 @@ std::string_view describeError(int error, std::array<char, 256>& text) {
 // Writes every line brindlecast prints: the pieces and a line end go to
 // standard error in a single call, so that a line shared with other writers
 // stays whole. Whether it arrived is deliberately not checked.
-void printLine(std::initializer_list<std::string_view> pieces) {
-    std::array<iovec, 8> parts{};
-    std::size_t count = 0;
-    for (std::string_view piece : pieces) {
-        parts[count++] = {const_cast<char*>(piece.data()), piece.size()};
+template <typename... Pieces>
+void printLine(Pieces... pieces) {
+    const std::array<std::string_view, sizeof...(Pieces) + 1> views = {pieces..., "\n"};
+    std::array<iovec, views.size()> parts{};
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        parts[i] = {const_cast<char*>(views[i].data()), views[i].size()};
     }
-    parts[count++] = {const_cast<char*>("\n"), 1};
-    (void)writev(STDERR_FILENO, parts.data(), static_cast<int>(count));
+    (void)writev(STDERR_FILENO, parts.data(), static_cast<int>(parts.size()));
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
     if (argc < 3) {
-        printLine({kUsage});
+        printLine(kUsage);
         return 1;
     }
     const char* outputPath = argv[2];
@@ -90,7 +90,7 @@ int main(int argc, char* argv[]) {
     const WriteResult result = writeWholeFile(outputPath, document);
     if (result.failedStep != nullptr) {
         std::array<char, 256> description{};
-        printLine({result.failedStep, " ", outputPath, ": ", describeError(result.error, description)});
+        printLine(result.failedStep, " ", outputPath, ": ", describeError(result.error, description));
         return 1;
     }
     return 0;

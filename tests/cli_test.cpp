@@ -318,13 +318,18 @@ TEST_F(Cli, ShortWriteThenFileSizeLimitIsAWriteError) {
     EXPECT_EQ(readFile(dir / "out.pdf"), document.substr(0, 100));
 }
 
+// A sanitizer build's leak check cannot run under ptrace and would fail the
+// traced run.
+const std::string kNoLeakCheck = "--env=ASAN_OPTIONS=detect_leaks=0";
+
 // Runs brindlecast under strace with faults injected into the system calls
 // that touch the output file, which must not exist yet. strace matches the
 // open by the path as passed, and later calls by the descriptor's absolute
 // path.
 Launch underStrace(const fs::path& dir, const std::vector<std::string>& injections,
                    const std::string& output = "out.pdf") {
-    Launch launch({"strace", "-o", "/dev/null", "-P", output, "-P", (dir / output).string()});
+    Launch launch({"strace", kNoLeakCheck, "-o", "/dev/null", "-P", output, "-P",
+                   (dir / output).string()});
     for (const std::string& injection : injections) {
         launch.argv.insert(launch.argv.end(), {"-e", "inject=" + injection});
     }
@@ -371,7 +376,7 @@ TEST_F(Cli, TouchesNothingButTheOutputFile) {
     REQUIRE(haveProgram("strace"), "strace is needed to watch the system calls");
     writeFile(dir / "page.html", "<html></html>");
     const Outcome outcome =
-        run(Launch({"strace", "-f", "-o", (dir / "trace").string(), "-e", "trace=%file,%desc",
+        run(Launch({"strace", kNoLeakCheck, "-f", "-o", (dir / "trace").string(), "-e", "trace=%file,%desc",
                     kBinary, "page.html", "out.pdf"}));
     EXPECT_EQ(outcome.status, 0);
     const std::string trace = readFile(dir / "trace");
