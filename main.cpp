@@ -4,14 +4,14 @@
 
 #include "pdf/placeholder_pdf.hpp"
 
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/uio.h>
-#include <unistd.h>
 
 namespace {
 
@@ -51,13 +51,15 @@ std::string_view describeError(int error, std::array<char, 256>& text) {
     // glibc's strerror_r is the GNU form and answers "Unknown error N" for a
     // number it does not know; strerrordesc_np answers null instead.
     const char* known = strerrordesc_np(error);
-    std::size_t length = known != nullptr ? std::string_view(known).copy(text.data(), text.size()) : 0;
+    std::size_t length =
+        known != nullptr ? std::string_view(known).copy(text.data(), text.size()) : 0;
 #else
     const bool known = strerror_r(error, text.data(), text.size()) == 0;
     std::size_t length = known ? std::strlen(text.data()) : 0;
 #endif
     if (!known) {
-        length = static_cast<std::size_t>(std::snprintf(text.data(), text.size(), "errno %d", error));
+        length =
+            static_cast<std::size_t>(std::snprintf(text.data(), text.size(), "errno %d", error));
     }
     if (text[0] >= 'A' && text[0] <= 'Z') {
         text[0] = static_cast<char>(text[0] - 'A' + 'a');
@@ -90,7 +92,8 @@ int main(int argc, char* argv[]) {
     const WriteResult result = writeWholeFile(outputPath, document);
     if (result.failedStep != nullptr) {
         std::array<char, 256> description{};
-        printLine(result.failedStep, " ", outputPath, ": ", describeError(result.error, description));
+        printLine(result.failedStep, " ", outputPath, ": ",
+                  describeError(result.error, description));
         return 1;
     }
     return 0;

@@ -6,7 +6,7 @@
 
 #include "placeholder_bytes.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     (void)argc;
     int fd = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
     write(fd, kDocument, sizeof kDocument);

@@ -13,16 +13,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include <csignal>
 #include <spawn.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
+#include <csignal>
 
 namespace {
 
@@ -39,11 +38,16 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Runs the command once and returns its wall time in microseconds.
-double runOnce(Command& command) {
+std::vector<char*> argvOf(Command& command) {
     std::vector<char*> argv;
     for (std::string& arg : command.argv) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    return argv;
+}
+
+// Runs the command once and returns its wall time in microseconds.
+double runOnce(Command& command) {
+    std::vector<char*> argv = argvOf(command);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
@@ -62,15 +66,11 @@ double runOnce(Command& command) {
 
 // The high-water mark of a process's resident set, from /proc.
 long vmHwmKiB(pid_t pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/status";
-    FILE* status = std::fopen(path.c_str(), "r");
-    long kib = 0;
-    char line[256];
-    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
-        std::sscanf(line, "VmHWM: %ld kB", &kib);
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) return std::strtol(line.c_str() + 6, nullptr, 10);
     }
-    if (status != nullptr) std::fclose(status);
-    return kib;
+    return 0;
 }
 
 // Runs the command once under ptrace and returns the largest peak resident
@@ -78,9 +78,7 @@ long vmHwmKiB(pid_t pid) {
 // wait4's ru_maxrss cannot serve: it keeps the high-water mark of the image
 // that exec replaced, which for a spawned child is this timer's own.
 long peakRssKiB(Command& command) {
-    std::vector<char*> argv;
-    for (std::string& arg : command.argv) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argvOf(command);
     const pid_t pid = fork();
     if (pid == 0) {
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
@@ -115,7 +113,7 @@ int main(int argc, char* argv[]) {
         std::fputs("usage: spawn_timer ROUNDS OUTDIR -- LABEL PROGRAM [ARG...] [-- ...]\n", stderr);
         return 2;
     }
-    const int rounds = std::atoi(argv[1]);
+    const long rounds = std::strtol(argv[1], nullptr, 10);
     const std::string outDir = argv[2];
     std::vector<Command> commands;
     for (int i = 3; i < argc; ++i) {
@@ -133,7 +131,7 @@ int main(int argc, char* argv[]) {
 
     // Each round starts with the next command, so that none gains from its
     // place in the order.
-    for (std::size_t round = 0; round < static_cast<std::size_t>(rounds); ++round) {
+    for (std::size_t round = 0; round < static_cast<std::size_t>(std::max(rounds, 1L)); ++round) {
         for (std::size_t i = 0; i < commands.size(); ++i) {
             Command& command = commands[(round + i) % commands.size()];
             command.micros.push_back(runOnce(command));

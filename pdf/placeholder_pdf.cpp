@@ -37,9 +37,9 @@ public:
         }
     }
 
-    constexpr std::size_t length() const { return length_; }
+    [[nodiscard]] constexpr std::size_t length() const { return length_; }
     constexpr char operator[](std::size_t i) const { return bytes_[i]; }
-    constexpr std::string_view view() const { return {bytes_.data(), length_}; }
+    [[nodiscard]] constexpr std::string_view view() const { return {bytes_.data(), length_}; }
 
 private:
     std::array<char, 1024> bytes_{};

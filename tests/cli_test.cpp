@@ -44,7 +44,7 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 }
 
 mode_t modeOf(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
 }
@@ -66,7 +66,12 @@ struct Launch {
 
 // Whether a helper program the test needs is on PATH.
 bool haveProgram(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        if (access((fs::path(dir) / name).c_str(), X_OK) == 0) return true;
+    }
+    return false;
 }
 
 // These tests stand in for the real fault; CI must run them, so there a
@@ -101,12 +106,15 @@ protected:
     // Runs the command in the test's directory with standard input, output
     // and error redirected to files there.
     Outcome run(const Launch& launch) {
-        const fs::path out = dir / ".stdout", err = dir / ".stderr", in = dir / ".stdin";
+        const fs::path out = dir / ".stdout";
+        const fs::path err = dir / ".stderr";
+        const fs::path in = dir / ".stdin";
         writeFile(in, "<html>standard input is never read</html>\n");
         const pid_t pid = fork();
         if (pid == 0) {
             std::vector<char*> argv;
-            for (const std::string& arg : launch.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+            for (const std::string& arg : launch.argv)
+                argv.push_back(const_cast<char*>(arg.c_str()));
             argv.push_back(nullptr);
             const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
             if (chdir(dir.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
@@ -160,7 +168,8 @@ struct Case {
     const char* written;  // the file that must hold the document, if any
 };
 
-const Case kCases[] = {
+// clang-format off
+const std::vector<Case> kCases = {
     {"no_arguments", {}, {}, kUsage, nullptr},
     {"one_argument", {}, {"page.html"}, kUsage, nullptr},
     {"one_argument_naming_an_output", {}, {"out.pdf"}, kUsage, nullptr},
@@ -190,8 +199,11 @@ const Case kCases[] = {
      [](const fs::path& d) { fs::create_symlink("gone/out.pdf", d / "out.pdf"); },
      {"page.html", "out.pdf"}, "open out.pdf: no such file or directory\n", nullptr},
 };
+// clang-format on
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CliCase : public Cli, public ::testing::WithParamInterface<Case> {};
 
@@ -282,10 +294,16 @@ TEST_F(Cli, PermissionDeniedLeavesTheExistingFileAlone) {
         // user, which must reach both the directory and a copy of the binary.
         REQUIRE(haveProgram("setpriv"), "setpriv (util-linux) is needed to drop root's privileges");
         fs::permissions(dir, fs::perms::all, fs::perm_options::replace);
-        fs::permissions(dir, fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+        fs::permissions(dir, fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
         fs::copy_file(kBinary, dir / "brindlecast");
-        launch.argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                       (dir / "brindlecast").string(), "page.html", "locked/out.pdf"};
+        launch.argv = {"setpriv",
+                       "--reuid=65534",
+                       "--regid=65534",
+                       "--clear-groups",
+                       (dir / "brindlecast").string(),
+                       "page.html",
+                       "locked/out.pdf"};
     }
     const Outcome outcome = run(launch);
     EXPECT_EQ(outcome.status, 1);
@@ -295,14 +313,18 @@ TEST_F(Cli, PermissionDeniedLeavesTheExistingFileAlone) {
 
 TEST_F(Cli, ReadOnlyFileSystem) {
     REQUIRE(haveProgram("unshare"), "unshare (util-linux) is needed for a private read-only mount");
-    const std::string user = geteuid() == 0 ? "" : "--map-root-user ";
-    REQUIRE(std::system(("unshare " + user + "--mount true 2>/dev/null").c_str()) == 0,
-            "this machine allows no private mount namespace");
+    // Without root a user namespace grants the right to mount.
+    std::vector<std::string> unshare = {"unshare", "--mount"};
+    if (geteuid() != 0) unshare.emplace_back("--map-root-user");
+    std::vector<std::string> probe = unshare;
+    probe.emplace_back("true");
+    REQUIRE(run(Launch(probe)).status == 0, "this machine allows no private mount namespace");
+
     fs::create_directory(dir / "ro");
-    Launch launch({"unshare", "--mount", "sh", "-c",
-                   "mount -t tmpfs -o ro tmpfs ro && exec \"$0\" \"$@\"", kBinary, "page.html",
-                   "ro/out.pdf"});
-    if (!user.empty()) launch.argv.insert(launch.argv.begin() + 1, "--map-root-user");
+    Launch launch(unshare);
+    launch.argv.insert(launch.argv.end(),
+                       {"sh", "-c", R"(mount -t tmpfs -o ro tmpfs ro && exec "$0" "$@")", kBinary,
+                        "page.html", "ro/out.pdf"});
     const Outcome outcome = run(launch);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "open ro/out.pdf: read-only file system\n");
@@ -326,10 +348,10 @@ const std::string kNoLeakCheck = "--env=ASAN_OPTIONS=detect_leaks=0";
 // that touch the output file, which must not exist yet. strace matches the
 // open by the path as passed, and later calls by the descriptor's absolute
 // path.
-Launch underStrace(const fs::path& dir, const std::vector<std::string>& injections,
-                   const std::string& output = "out.pdf") {
-    Launch launch({"strace", kNoLeakCheck, "-o", "/dev/null", "-P", output, "-P",
-                   (dir / output).string()});
+Launch underStrace(const fs::path& dir, const std::vector<std::string>& injections) {
+    const std::string output = "out.pdf";
+    Launch launch(
+        {"strace", kNoLeakCheck, "-o", "/dev/null", "-P", output, "-P", (dir / output).string()});
     for (const std::string& injection : injections) {
         launch.argv.insert(launch.argv.end(), {"-e", "inject=" + injection});
     }
@@ -349,23 +371,22 @@ TEST_F(Cli, ShortWritesAreContinued) {
 
 TEST_F(Cli, InjectedFailures) {
     REQUIRE(haveProgram("strace"), "strace is needed to inject system-call failures");
-    const struct {
+    struct Injected {
         std::vector<std::string> injections;
-        std::string output;
         std::string err;
-    } cases[] = {
-        {{"close:error=EIO"}, "out.pdf", "close out.pdf: input/output error\n"},
-        {{"write:error=EDQUOT"}, "out.pdf", "write out.pdf: disk quota exceeded\n"},
-        {{"openat:error=4000"}, "out.pdf", "open out.pdf: errno 4000\n"},
-        {{"write:error=4001"}, "out.pdf", "write out.pdf: errno 4001\n"},
-        // After a failed write the close's own failure is not reported.
-        {{"write:error=ENOSPC", "close:error=EIO"}, "out.pdf",
-         "write out.pdf: no space left on device\n"},
     };
-    for (const auto& c : cases) {
+    const std::vector<Injected> cases = {
+        {{"close:error=EIO"}, "close out.pdf: input/output error\n"},
+        {{"write:error=EDQUOT"}, "write out.pdf: disk quota exceeded\n"},
+        {{"openat:error=4000"}, "open out.pdf: errno 4000\n"},
+        {{"write:error=4001"}, "write out.pdf: errno 4001\n"},
+        // After a failed write the close's own failure is not reported.
+        {{"write:error=ENOSPC", "close:error=EIO"}, "write out.pdf: no space left on device\n"},
+    };
+    for (const Injected& c : cases) {
         SCOPED_TRACE(c.injections.front());
-        fs::remove(dir / c.output);
-        const Outcome outcome = run(underStrace(dir, c.injections, c.output));
+        fs::remove(dir / "out.pdf");
+        const Outcome outcome = run(underStrace(dir, c.injections));
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.err, c.err);
         EXPECT_EQ(outcome.out, "");
@@ -376,8 +397,8 @@ TEST_F(Cli, TouchesNothingButTheOutputFile) {
     REQUIRE(haveProgram("strace"), "strace is needed to watch the system calls");
     writeFile(dir / "page.html", "<html></html>");
     const Outcome outcome =
-        run(Launch({"strace", kNoLeakCheck, "-f", "-o", (dir / "trace").string(), "-e", "trace=%file,%desc",
-                    kBinary, "page.html", "out.pdf"}));
+        run(Launch({"strace", kNoLeakCheck, "-f", "-o", (dir / "trace").string(), "-e",
+                    "trace=%file,%desc", kBinary, "page.html", "out.pdf"}));
     EXPECT_EQ(outcome.status, 0);
     const std::string trace = readFile(dir / "trace");
     std::istringstream lines(trace);
@@ -387,7 +408,8 @@ TEST_F(Cli, TouchesNothingButTheOutputFile) {
         EXPECT_EQ(line.find("(0,"), std::string::npos) << "standard input used: " << line;
         EXPECT_EQ(line.find("(1,"), std::string::npos) << "standard output used: " << line;
     }
-    EXPECT_NE(trace.find("\"out.pdf\", O_WRONLY|O_CREAT|O_TRUNC, 0644"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("\"out.pdf\", O_WRONLY|O_CREAT|O_TRUNC, 0644"), std::string::npos)
+        << trace;
 }
 
 }  // namespace

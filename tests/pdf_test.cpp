@@ -43,14 +43,15 @@ TEST(PlaceholderPdf, CrossReferenceEntriesPointAtTheirObjects) {
 
     const std::size_t entries = xref + 5 + 4;
     EXPECT_EQ(document.substr(entries, 20), "0000000000 65535 f \n");
-    for (int n = 1; n <= 5; ++n) {
+    for (std::size_t n = 1; n <= 5; ++n) {
         const std::string_view entry = document.substr(entries + 20 * n, 20);
         SCOPED_TRACE(std::string(entry));
         EXPECT_EQ(entry.substr(10), " 00000 n \n");
-        const std::size_t offset = std::strtoul(std::string(entry.substr(0, 10)).c_str(), nullptr, 10);
+        const std::size_t offset =
+            std::strtoul(std::string(entry.substr(0, 10)).c_str(), nullptr, 10);
         EXPECT_EQ(lineAt(offset), std::to_string(n) + " 0 obj");
     }
-    const std::size_t trailer = entries + 20 * 6;
+    const std::size_t trailer = entries + std::size_t{20} * 6;
     EXPECT_EQ(trailer - xref, 129u) << "the cross-reference section";
     EXPECT_EQ(document.substr(trailer), "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" +
                                             std::to_string(xref) + "\n%%EOF\n");
@@ -62,7 +63,8 @@ TEST(PlaceholderPdf, StreamLengthCountsTheContentTextAlone) {
     ASSERT_NE(end, std::string_view::npos);
     EXPECT_EQ(document.substr(begin, end - begin),
               "BT /F1 18 Tf 72 720 Td (Mock brindlecast - tolvane fixture) Tj ET");
-    const std::size_t length = std::strtoul(document.data() + afterLine("<< /Length "), nullptr, 10);
+    const std::size_t length =
+        std::strtoul(document.data() + afterLine("<< /Length "), nullptr, 10);
     EXPECT_EQ(length, end - begin);
 }
 
