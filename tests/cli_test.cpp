@@ -146,7 +146,7 @@ protected:
         return run(Launch(args));
     }
 
-    // The names in the test's directory, with what each file holds.
+    // Every name below the test's directory, relative to it.
     std::set<std::string> listing() {
         std::set<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(dir)) {
