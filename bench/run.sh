@@ -54,7 +54,6 @@ for label in "${labels[@]}"; do
 done
 "$release/bench/spawn_timer" "$rounds" "$work" "${timer_args[@]}" >"$work/times"
 
-
 declare -A instructions heap syscalls
 for label in "${labels[@]}"; do
     instructions[$label]=$(valgrind --tool=callgrind --trace-children=yes \
