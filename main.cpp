@@ -45,7 +45,7 @@ WriteResult writeWholeFile(const char* path, std::string_view bytes) {
 }
 
 // Puts the system's untranslated description of an error number into text,
-// its first letter in lower case, or "errno N" when the number has none.
+// or "errno N" where the C library has none for the number.
 std::string_view describeError(int error, std::array<char, 256>& text) {
 #if defined(__GLIBC__)
     // glibc's strerror_r is the GNU form and answers "Unknown error N" for a
@@ -54,14 +54,23 @@ std::string_view describeError(int error, std::array<char, 256>& text) {
     std::size_t length =
         known != nullptr ? std::string_view(known).copy(text.data(), text.size()) : 0;
 #else
-    const bool known = strerror_r(error, text.data(), text.size()) == 0;
+    // The XSI strerror_r fails for a number it does not know, as on BSD and
+    // macOS. musl's succeeds with one generic text for every such number, so
+    // that text, which it also gives for -1, never an error number, marks it.
+    std::array<char, 256> generic{};
+    const bool known = strerror_r(error, text.data(), text.size()) == 0 &&
+                       (strerror_r(-1, generic.data(), generic.size()) != 0 ||
+                        std::strcmp(text.data(), generic.data()) != 0);
     std::size_t length = known ? std::strlen(text.data()) : 0;
 #endif
     if (!known) {
         length =
             static_cast<std::size_t>(std::snprintf(text.data(), text.size(), "errno %d", error));
     }
-    if (text[0] >= 'A' && text[0] <= 'Z') {
+    // The first letter is lowered only where it begins an ordinary word: an
+    // abbreviation such as "I/O error" or "RPC struct is bad" keeps its case.
+    const bool abbreviation = length > 1 && ((text[1] >= 'A' && text[1] <= 'Z') || text[1] == '/');
+    if (!abbreviation && text[0] >= 'A' && text[0] <= 'Z') {
         text[0] = static_cast<char>(text[0] - 'A' + 'a');
     }
     return {text.data(), length};

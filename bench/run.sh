@@ -12,22 +12,22 @@ for tool in valgrind strace /usr/bin/python3; do
     command -v "$tool" >/dev/null || { echo "bench/run.sh: $tool is needed" >&2; exit 1; }
 done
 
-cmake --preset release >/dev/null
-cmake --build --preset release >/dev/null
+cmake --preset static >/dev/null
+cmake --build --preset static --target brindlecast bench_limit spawn_timer >/dev/null
 # valgrind cannot see the allocations inside a static executable, so the heap
 # is counted on a dynamically linked build of the same sources.
 cmake -S . -B build/bench-dynamic -DCMAKE_BUILD_TYPE=Release -DBRINDLECAST_STATIC=OFF \
-    -DBUILD_TESTING=OFF >/dev/null
-cmake --build build/bench-dynamic >/dev/null
+    >/dev/null
+cmake --build build/bench-dynamic --target brindlecast bench_limit >/dev/null
 
-release=build/release
+static=build/static
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 labels=(limit brindlecast sh-standin python-standin true)
 declare -A run=(
-    [limit]="$release/bench/bench_limit"
-    [brindlecast]="$release/brindlecast"
+    [limit]="$static/bench/bench_limit"
+    [brindlecast]="$static/brindlecast"
     [sh-standin]="bench/standin.sh"
     [python-standin]="bench/standin.py"
     [true]="/bin/true"
@@ -52,7 +52,7 @@ timer_args=()
 for label in "${labels[@]}"; do
     timer_args+=(-- "$label" "${run[$label]}" page.html)
 done
-"$release/bench/spawn_timer" "$rounds" "$work" "${timer_args[@]}" >"$work/times"
+"$static/bench/spawn_timer" "$rounds" "$work" "${timer_args[@]}" >"$work/times"
 
 declare -A instructions heap syscalls
 for label in "${labels[@]}"; do

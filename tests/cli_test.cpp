@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +35,39 @@ namespace {
 const std::string kBinary = BRINDLECAST_BINARY;
 const std::string kUsage = "Usage: brindlecast <input.html> <output.pdf>\n";
 const std::string document(buildPlaceholderPdf());
+
+// What each C library says for the errors these tests provoke, as
+// brindlecast prints it. The library of the build under test picks the
+// column, so a wrong word fails wherever it comes from.
+struct Texts {
+    std::string glibc, musl, darwin;
+};
+Texts same(const std::string& text) {
+    return {text, text, text};
+}
+const std::map<std::string, Texts> kTexts = {
+    {"EACCES", same("permission denied")},
+    {"EFBIG", same("file too large")},
+    {"EISDIR", same("is a directory")},
+    {"ENOENT", same("no such file or directory")},
+    {"ENOSPC", same("no space left on device")},
+    {"ENOTDIR", same("not a directory")},
+    {"EROFS", same("read-only file system")},
+    {"EDQUOT", {"disk quota exceeded", "quota exceeded", "disc quota exceeded"}},
+    {"EIO", {"input/output error", "I/O error", "input/output error"}},
+    {"ELOOP",
+     {"too many levels of symbolic links", "symbolic link loop",
+      "too many levels of symbolic links"}},
+    {"ENAMETOOLONG", {"file name too long", "filename too long", "file name too long"}},
+    // Linux's EDOTDOT, which musl has no text for.
+    {"73", {"RFS specific error", "errno 73", "errno 73"}},
+};
+
+std::string says(const std::string& error) {
+    const Texts& texts = kTexts.at(error);
+    const std::string libc = BRINDLECAST_LIBC;
+    return libc == "musl" ? texts.musl : libc == "darwin" ? texts.darwin : texts.glibc;
+}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -74,10 +109,17 @@ bool haveProgram(const std::string& name) {
     return false;
 }
 
-// These tests stand in for the real fault; CI must run them, so there a
-// missing helper fails the test instead of skipping it.
-#define REQUIRE(condition, why)                                              \
+bool onLinux() {
+    utsname system{};
+    return uname(&system) == 0 && std::string(system.sysname) == "Linux";
+}
+
+// Requires a Linux facility that a test uses to make the real fault. Off
+// Linux the test is skipped; on Linux CI must run it, so there a missing
+// helper fails the test instead of skipping it.
+#define REQUIRE_ON_LINUX(condition, why)                                     \
     do {                                                                     \
+        if (!onLinux()) GTEST_SKIP() << "Linux only: " << (why);             \
         if (!(condition)) {                                                  \
             const char* ci = std::getenv("CI");                              \
             if (ci != nullptr && std::string(ci) == "true") FAIL() << (why); \
@@ -96,7 +138,7 @@ protected:
     void TearDown() override {
         // Undo any locked directory so that the tree can be removed.
         for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-            if (entry.is_directory() && !entry.is_symlink()) {
+            if (entry.symlink_status().type() == fs::file_type::directory) {
                 fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
             }
         }
@@ -186,18 +228,20 @@ const std::vector<Case> kCases = {
     {"symlink_is_followed",
      [](const fs::path& d) { fs::create_symlink("target.pdf", d / "out.pdf"); },
      {"page.html", "out.pdf"}, "", "target.pdf"},
-    {"empty_output_path", {}, {"page.html", ""}, "open : no such file or directory\n", nullptr},
+    {"empty_output_path", {}, {"page.html", ""}, "open : " + says("ENOENT") + "\n", nullptr},
     {"missing_directory", {}, {"page.html", "missing/out.pdf"},
-     "open missing/out.pdf: no such file or directory\n", nullptr},
+     "open missing/out.pdf: " + says("ENOENT") + "\n", nullptr},
     {"output_is_a_directory", [](const fs::path& d) { fs::create_directory(d / "dir"); },
-     {"page.html", "dir"}, "open dir: is a directory\n", nullptr},
+     {"page.html", "dir"}, "open dir: " + says("EISDIR") + "\n", nullptr},
     {"path_through_a_regular_file", [](const fs::path& d) { writeFile(d / "file", "keep"); },
-     {"page.html", "file/out.pdf"}, "open file/out.pdf: not a directory\n", nullptr},
+     {"page.html", "file/out.pdf"}, "open file/out.pdf: " + says("ENOTDIR") + "\n", nullptr},
     {"file_name_too_long", {}, {"page.html", std::string(300, 'n') + ".pdf"},
-     "open " + std::string(300, 'n') + ".pdf: file name too long\n", nullptr},
+     "open " + std::string(300, 'n') + ".pdf: " + says("ENAMETOOLONG") + "\n", nullptr},
+    {"symlink_loop", [](const fs::path& d) { fs::create_symlink("out.pdf", d / "out.pdf"); },
+     {"page.html", "out.pdf"}, "open out.pdf: " + says("ELOOP") + "\n", nullptr},
     {"dangling_symlink_into_missing_directory",
      [](const fs::path& d) { fs::create_symlink("gone/out.pdf", d / "out.pdf"); },
-     {"page.html", "out.pdf"}, "open out.pdf: no such file or directory\n", nullptr},
+     {"page.html", "out.pdf"}, "open out.pdf: " + says("ENOENT") + "\n", nullptr},
 };
 // clang-format on
 
@@ -213,7 +257,8 @@ TEST_P(CliCase, StatusMessagesAndFiles) {
     std::set<std::string> expected = listing();
     std::map<std::string, std::string> before;
     for (const std::string& name : expected) {
-        if (fs::is_regular_file(dir / name)) before[name] = readFile(dir / name);
+        if (fs::symlink_status(dir / name).type() == fs::file_type::regular)
+            before[name] = readFile(dir / name);
     }
     if (c.written) {
         expected.insert(c.written);
@@ -277,9 +322,11 @@ TEST_F(Cli, TwoRunsWriteIdenticalBytes) {
 // ---- Failures of the real system ----
 
 TEST_F(Cli, WriteToAFullDeviceFails) {
+    REQUIRE_ON_LINUX(fs::exists("/dev/full"),
+                     "/dev/full is needed for a device that is always full");
     const Outcome outcome = brindlecast({"page.html", "/dev/full"});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "write /dev/full: no space left on device\n");
+    EXPECT_EQ(outcome.err, "write /dev/full: " + says("ENOSPC") + "\n");
     EXPECT_EQ(outcome.out, "");
 }
 
@@ -292,7 +339,8 @@ TEST_F(Cli, PermissionDeniedLeavesTheExistingFileAlone) {
     if (geteuid() == 0) {
         // Root ignores permission bits, so the run drops to an unprivileged
         // user, which must reach both the directory and a copy of the binary.
-        REQUIRE(haveProgram("setpriv"), "setpriv (util-linux) is needed to drop root's privileges");
+        REQUIRE_ON_LINUX(haveProgram("setpriv"),
+                         "setpriv (util-linux) is needed to drop root's privileges");
         fs::permissions(dir, fs::perms::all, fs::perm_options::replace);
         fs::permissions(dir, fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
@@ -307,18 +355,20 @@ TEST_F(Cli, PermissionDeniedLeavesTheExistingFileAlone) {
     }
     const Outcome outcome = run(launch);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "open locked/out.pdf: permission denied\n");
+    EXPECT_EQ(outcome.err, "open locked/out.pdf: " + says("EACCES") + "\n");
     EXPECT_EQ(readFile(dir / "locked/out.pdf"), "earlier contents");
 }
 
 TEST_F(Cli, ReadOnlyFileSystem) {
-    REQUIRE(haveProgram("unshare"), "unshare (util-linux) is needed for a private read-only mount");
+    REQUIRE_ON_LINUX(haveProgram("unshare"),
+                     "unshare (util-linux) is needed for a private read-only mount");
     // Without root a user namespace grants the right to mount.
     std::vector<std::string> unshare = {"unshare", "--mount"};
     if (geteuid() != 0) unshare.emplace_back("--map-root-user");
     std::vector<std::string> probe = unshare;
     probe.emplace_back("true");
-    REQUIRE(run(Launch(probe)).status == 0, "this machine allows no private mount namespace");
+    REQUIRE_ON_LINUX(run(Launch(probe)).status == 0,
+                     "this machine allows no private mount namespace");
 
     fs::create_directory(dir / "ro");
     Launch launch(unshare);
@@ -327,7 +377,7 @@ TEST_F(Cli, ReadOnlyFileSystem) {
                         "page.html", "ro/out.pdf"});
     const Outcome outcome = run(launch);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "open ro/out.pdf: read-only file system\n");
+    EXPECT_EQ(outcome.err, "open ro/out.pdf: " + says("EROFS") + "\n");
 }
 
 TEST_F(Cli, ShortWriteThenFileSizeLimitIsAWriteError) {
@@ -336,7 +386,7 @@ TEST_F(Cli, ShortWriteThenFileSizeLimitIsAWriteError) {
     launch.fileSizeLimit = 100;
     const Outcome outcome = run(launch);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "write out.pdf: file too large\n");
+    EXPECT_EQ(outcome.err, "write out.pdf: " + says("EFBIG") + "\n");
     EXPECT_EQ(readFile(dir / "out.pdf"), document.substr(0, 100));
 }
 
@@ -360,7 +410,7 @@ Launch underStrace(const fs::path& dir, const std::vector<std::string>& injectio
 }
 
 TEST_F(Cli, ShortWritesAreContinued) {
-    REQUIRE(haveProgram("strace"), "strace is needed to inject a short write");
+    REQUIRE_ON_LINUX(haveProgram("strace"), "strace is needed to inject a short write");
     // The injected call reports 100 bytes written without writing any, so the
     // file receives only what the continuation writes: bytes 100 to the end.
     const Outcome outcome = run(underStrace(dir, {"write:retval=100:when=1"}));
@@ -370,18 +420,21 @@ TEST_F(Cli, ShortWritesAreContinued) {
 }
 
 TEST_F(Cli, InjectedFailures) {
-    REQUIRE(haveProgram("strace"), "strace is needed to inject system-call failures");
+    REQUIRE_ON_LINUX(haveProgram("strace"), "strace is needed to inject system-call failures");
     struct Injected {
         std::vector<std::string> injections;
         std::string err;
     };
     const std::vector<Injected> cases = {
-        {{"close:error=EIO"}, "close out.pdf: input/output error\n"},
-        {{"write:error=EDQUOT"}, "write out.pdf: disk quota exceeded\n"},
-        {{"openat:error=4000"}, "open out.pdf: errno 4000\n"},
+        {{"close:error=EIO"}, "close out.pdf: " + says("EIO") + "\n"},
+        {{"write:error=EDQUOT"}, "write out.pdf: " + says("EDQUOT") + "\n"},
+        {{"open,openat:error=4000"}, "open out.pdf: errno 4000\n"},
+        // A number inside the range that the C library knows but that names no error.
+        {{"write:error=41"}, "write out.pdf: errno 41\n"},
+        {{"write:error=73"}, "write out.pdf: " + says("73") + "\n"},
         {{"write:error=4001"}, "write out.pdf: errno 4001\n"},
         // After a failed write the close's own failure is not reported.
-        {{"write:error=ENOSPC", "close:error=EIO"}, "write out.pdf: no space left on device\n"},
+        {{"write:error=ENOSPC", "close:error=EIO"}, "write out.pdf: " + says("ENOSPC") + "\n"},
     };
     for (const Injected& c : cases) {
         SCOPED_TRACE(c.injections.front());
@@ -394,7 +447,7 @@ TEST_F(Cli, InjectedFailures) {
 }
 
 TEST_F(Cli, TouchesNothingButTheOutputFile) {
-    REQUIRE(haveProgram("strace"), "strace is needed to watch the system calls");
+    REQUIRE_ON_LINUX(haveProgram("strace"), "strace is needed to watch the system calls");
     writeFile(dir / "page.html", "<html></html>");
     const Outcome outcome =
         run(Launch({"strace", kNoLeakCheck, "-f", "-o", (dir / "trace").string(), "-e",
@@ -408,8 +461,10 @@ TEST_F(Cli, TouchesNothingButTheOutputFile) {
         EXPECT_EQ(line.find("(0,"), std::string::npos) << "standard input used: " << line;
         EXPECT_EQ(line.find("(1,"), std::string::npos) << "standard output used: " << line;
     }
-    EXPECT_NE(trace.find("\"out.pdf\", O_WRONLY|O_CREAT|O_TRUNC, 0644"), std::string::npos)
-        << trace;
+    // musl adds O_LARGEFILE, which changes nothing on a 64-bit system.
+    const std::regex openForWriting(
+        R"("out.pdf", O_WRONLY\|O_CREAT\|O_TRUNC(\|O_LARGEFILE)?, 0644\))");
+    EXPECT_TRUE(std::regex_search(trace, openForWriting)) << trace;
 }
 
 }  // namespace

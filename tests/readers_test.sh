@@ -4,11 +4,11 @@
 # also fails on any sign of a repair; two damaged fixtures prove that every
 # check sees one.
 #
-# Usage: readers_test.sh BRINDLECAST DATA_DIR
+# Usage: readers_test.sh DATA_DIR COMMAND...   (the command that runs brindlecast)
 set -u
 
-binary=$1
-data=$2
+data=$1
+shift
 line='Mock brindlecast - tolvane fixture'
 
 missing=()
@@ -76,7 +76,7 @@ checks=(check_qpdf check_poppler check_mupdf check_ghostscript)
 failed=0
 passed=0
 
-"$binary" "$data/page-that-does-not-exist.html" "$work/out.pdf" || { echo "brindlecast failed"; exit 1; }
+"$@" "$data/page-that-does-not-exist.html" "$work/out.pdf" || { echo "brindlecast failed"; exit 1; }
 for check in "${checks[@]}"; do
     if "$check" "$work/out.pdf"; then
         ((passed++))

@@ -1,0 +1,65 @@
+# Installation, the CMake package that find_package(brindlecast) reads, and
+# the DEB and TGZ packages.
+
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(package_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
+set(cmake_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${PROJECT_NAME})
+
+# Debian wants the manual page and the changelog compressed with gzip's best
+# level and no time stamp; the same files serve every other package.
+configure_file(man/brindlecast.1.in brindlecast.1 @ONLY)
+configure_file(cmake/changelog.in changelog @ONLY)
+foreach(doc brindlecast.1 changelog)
+  add_custom_command(OUTPUT ${doc}.gz
+                     COMMAND gzip -9n -c ${doc} > ${doc}.gz
+                     DEPENDS ${PROJECT_BINARY_DIR}/${doc}
+                     WORKING_DIRECTORY ${PROJECT_BINARY_DIR} VERBATIM)
+endforeach()
+add_custom_target(brindlecast_docs ALL DEPENDS brindlecast.1.gz changelog.gz)
+
+# The copyright file is Debian's machine-readable form with the licence text
+# from LICENSE, each line indented and each blank line written as " .".
+file(READ LICENSE license_text)
+string(STRIP "${license_text}" license_text)
+string(REPLACE "\n\n" "\n.\n" license_text "${license_text}")
+string(REPLACE "\n" "\n " license_text "${license_text}")
+configure_file(cmake/copyright.in copyright @ONLY)
+configure_file(cmake/lintian-overrides.in lintian-overrides @ONLY)
+
+install(TARGETS brindlecast EXPORT brindlecastTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_BINARY_DIR}/brindlecast.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz README.md
+        DESTINATION ${package_docdir})
+if(BRINDLECAST_STATIC)
+  install(FILES ${PROJECT_BINARY_DIR}/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${PROJECT_NAME})
+endif()
+
+install(EXPORT brindlecastTargets NAMESPACE brindlecast:: DESTINATION ${cmake_package_dir})
+configure_package_config_file(cmake/brindlecastConfig.cmake.in brindlecastConfig.cmake
+                              INSTALL_DESTINATION ${cmake_package_dir})
+# A consumer runs the executable whatever its own pointer size.
+write_basic_package_version_file(brindlecastConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES ${PROJECT_BINARY_DIR}/brindlecastConfig.cmake
+              ${PROJECT_BINARY_DIR}/brindlecastConfigVersion.cmake
+        DESTINATION ${cmake_package_dir})
+
+set(CPACK_PACKAGE_VENDOR "The brindlecast developers")
+set(CPACK_PACKAGE_CONTACT "The brindlecast developers <maintainers@brindlecast.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fixed one-page PDF in place of an HTML-to-PDF converter")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Test suites run it in place of the HTML-to-PDF converter of the same command
+name: it ignores its input and writes one fixed, valid one-page PDF, exactly
+and instantly, reporting every failure as one line on standard error.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_LICENSE MIT)
+if(NOT BRINDLECAST_STATIC)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+include(CPack)

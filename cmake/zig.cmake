@@ -1,0 +1,34 @@
+# Cross-compiles with the pinned "zig c++" (scripts/install-zig puts it on
+# PATH) for the target triple in BRINDLECAST_ZIG_TARGET, such as
+# x86_64-linux-musl or aarch64-macos. Presets differ only in that triple.
+set(zig_version 0.11.0)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES BRINDLECAST_ZIG_TARGET)
+
+find_program(ZIG zig)
+if(ZIG)
+  execute_process(COMMAND ${ZIG} version OUTPUT_VARIABLE found_version
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+if(NOT found_version STREQUAL zig_version)
+  message(FATAL_ERROR "This build needs zig ${zig_version} on PATH (found '${ZIG}' "
+                      "${found_version}); scripts/install-zig installs it.")
+endif()
+
+string(REGEX MATCH "^([a-z0-9_]+)-([a-z]+)" _ "${BRINDLECAST_ZIG_TARGET}")
+set(CMAKE_SYSTEM_PROCESSOR ${CMAKE_MATCH_1})
+if(CMAKE_MATCH_2 STREQUAL "macos")
+  set(CMAKE_SYSTEM_NAME Darwin)
+  set(BRINDLECAST_LIBC darwin CACHE STRING "")
+else()
+  set(CMAKE_SYSTEM_NAME Linux)
+  set(BRINDLECAST_LIBC musl CACHE STRING "")
+endif()
+
+set(CMAKE_CXX_COMPILER ${ZIG} c++ -target ${BRINDLECAST_ZIG_TARGET})
+set(CMAKE_C_COMPILER ${ZIG} cc -target ${BRINDLECAST_ZIG_TARGET})
+set(CMAKE_USER_MAKE_RULES_OVERRIDE ${CMAKE_CURRENT_LIST_DIR}/zig-rules.cmake)
+# Nothing installs the macOS builds here, so no install name is rewritten.
+set(CMAKE_INSTALL_NAME_TOOL true)
+
+# GoogleTest installed on this machine is built for it, not for the target.
+set(BRINDLECAST_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "")

@@ -1,0 +1,27 @@
+#!/bin/sh
+# Builds two small CMake projects that take brindlecast in as their test
+# fixture, one with FetchContent and one with find_package after an install,
+# where GoogleTest cannot be found, and runs their own tests.
+#
+# Usage: run.sh CMAKE CTEST SOURCE_DIR CXX WORK_DIR
+set -eu
+cmake=$1 ctest=$2 source=$3 cxx=$4 work=$5
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work"
+no_gtest=-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+
+"$cmake" -S "$source" -B "$work/brindlecast" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DCMAKE_CXX_COMPILER="$cxx" "$no_gtest" >/dev/null
+"$cmake" --build "$work/brindlecast" >/dev/null
+"$cmake" --install "$work/brindlecast" --prefix "$work/prefix" >/dev/null
+
+for consumer in fetchcontent find_package; do
+    echo "== $consumer"
+    "$cmake" -S "$here/$consumer" -B "$work/$consumer" -DCMAKE_CXX_COMPILER="$cxx" "$no_gtest" \
+        -DCMAKE_BUILD_TYPE=Release -DBRINDLECAST_SOURCE_DIR="$source" \
+        -DCMAKE_PREFIX_PATH="$work/prefix" -DEXPECTED_PDF="$source/tests/data/placeholder.pdf" >/dev/null
+    "$cmake" --build "$work/$consumer" >/dev/null
+    (cd "$work/$consumer" && "$ctest" -V --no-tests=error >"$work/$consumer.log") ||
+        { cat "$work/$consumer.log"; exit 1; }
+    grep -E 'brindlecast wrote|tests passed' "$work/$consumer.log"
+done
