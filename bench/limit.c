@@ -1,6 +1,6 @@
-/* The least a process can do to write the document: open, write, close and
- * exit, with no checks and no messages. It sets the floor brindlecast is
- * measured against. */
+/* The least a C program can do to write the document: open, write, close and
+ * exit, with no checks and no messages. Beside the floor, which has no C
+ * library, it shows what the C library's own start-up costs. */
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -1,7 +1,10 @@
 #!/bin/bash
-# Measures what one run of brindlecast costs its caller, beside the least a
-# process can do to write the same file (bench/limit.c), the stand-ins people
-# write by hand, and /bin/true. Prints a Markdown table.
+# Measures what one run of brindlecast costs its caller, against the floor:
+# bench/floor.c, which writes the same file with raw system calls and no C
+# library at all. Beside the shipped static musl build are the static glibc
+# build from the release preset, a static glibc C program that only writes
+# the document (bench/limit.c), the stand-ins people write by hand, and
+# /bin/true. Prints a Markdown table.
 #
 # Usage: bench/run.sh [ROUNDS]   (300 interleaved rounds by default)
 set -euo pipefail
@@ -12,29 +15,39 @@ for tool in valgrind strace /usr/bin/python3; do
     command -v "$tool" >/dev/null || { echo "bench/run.sh: $tool is needed" >&2; exit 1; }
 done
 
+scripts/install-zig >/dev/null
+export PATH="$HOME/.local/bin:$PATH"
+cmake --preset musl >/dev/null
+cmake --build --preset musl --target brindlecast >/dev/null
 cmake --preset static >/dev/null
-cmake --build --preset static --target brindlecast bench_limit spawn_timer >/dev/null
+cmake --build --preset static --target brindlecast bench_floor bench_limit spawn_timer >/dev/null
 # valgrind cannot see the allocations inside a static executable, so the heap
-# is counted on a dynamically linked build of the same sources.
-cmake -S . -B build/bench-dynamic -DCMAKE_BUILD_TYPE=Release -DBRINDLECAST_STATIC=OFF \
-    >/dev/null
+# is counted on a dynamically linked build of the same sources where there is
+# one; the floor and the musl build show none.
+cmake -S . -B build/bench-dynamic -DCMAKE_BUILD_TYPE=Release -DBRINDLECAST_STATIC=OFF >/dev/null
 cmake --build build/bench-dynamic --target brindlecast bench_limit >/dev/null
 
 static=build/static
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-labels=(limit brindlecast sh-standin python-standin true)
+# The first is the floor that every ratio is taken to.
+labels=(floor brindlecast brindlecast-glibc limit-glibc sh-standin python-standin true)
 declare -A run=(
-    [limit]="$static/bench/bench_limit"
-    [brindlecast]="$static/brindlecast"
+    [floor]="$static/bench/bench_floor"
+    [brindlecast]="build/musl/brindlecast"
+    [brindlecast-glibc]="$static/brindlecast"
+    [limit-glibc]="$static/bench/bench_limit"
     [sh-standin]="bench/standin.sh"
     [python-standin]="bench/standin.py"
     [true]="/bin/true"
 )
 declare -A heap_run=(
-    [limit]="build/bench-dynamic/bench/bench_limit"
-    [brindlecast]="build/bench-dynamic/brindlecast"
+    [brindlecast-glibc]="build/bench-dynamic/brindlecast"
+    [limit-glibc]="build/bench-dynamic/bench/bench_limit"
+    [sh-standin]="bench/standin.sh"
+    [python-standin]="bench/standin.py"
+    [true]="/bin/true"
 )
 
 # Every command but true must write the very same document.
@@ -59,21 +72,24 @@ for label in "${labels[@]}"; do
     instructions[$label]=$(valgrind --tool=callgrind --trace-children=yes \
         --callgrind-out-file=/dev/null "${run[$label]}" page.html "$work/v.pdf" 2>&1 |
         awk '/Collected :/ { sum += $NF } END { print sum }')
-    heap[$label]=$(valgrind --trace-children=yes "${heap_run[$label]:-${run[$label]}}" \
-        page.html "$work/v.pdf" 2>&1 |
-        awk '/total heap usage:/ { gsub(",", "", $5); sum += $5 } END { print sum }')
+    heap[$label]=—
+    [[ ${heap_run[$label]:-} ]] &&
+        heap[$label]=$(valgrind --trace-children=yes "${heap_run[$label]}" page.html "$work/v.pdf" 2>&1 |
+            awk '/total heap usage:/ { gsub(",", "", $5); sum += $5 } END { print sum }')
     strace -f -c -o "$work/strace" "${run[$label]}" page.html "$work/v.pdf"
     syscalls[$label]=$(awk '$NF == "total" { print $4 }' "$work/strace")
 done
 
-echo "| command | median wall time | vs limit | instructions | heap allocations | peak RSS | system calls |"
+echo "| command | median wall time | vs floor | user instructions | heap allocations | peak RSS | system calls |"
 echo "|---|---:|---:|---:|---:|---:|---:|"
-for label in brindlecast limit sh-standin python-standin true; do
+for label in "${labels[@]}"; do
     read -r _ micros ratio rss < <(grep "^$label	" "$work/times")
     printf '| %s | %s µs | %s | %s | %s | %s KiB | %s |\n' "$label" "$micros" "$ratio" \
         "${instructions[$label]}" "${heap[$label]}" "$rss" "${syscalls[$label]}"
 done
 echo
 echo "$rounds interleaved rounds on $(nproc) cores, $(uname -sr)."
-awk -v b="${instructions[brindlecast]}" -v l="${instructions[limit]}" \
-    'BEGIN { printf "brindlecast runs %.3f times the limit'"'"'s user-space instructions.\n", b / l }'
+read -r _ _ ratio _ < <(grep "^brindlecast	" "$work/times")
+awk -v r="$ratio" -v i="${instructions[brindlecast]}" 'BEGIN {
+    printf "The shipped brindlecast: %.3fx the floor in wall time (goal: within 1.10x), ", r
+    printf "%d user instructions (goal: under 1,500).\n", i }'

@@ -32,7 +32,8 @@ install(TARGETS brindlecast EXPORT brindlecastTargets RUNTIME DESTINATION ${CMAK
 install(FILES ${PROJECT_BINARY_DIR}/brindlecast.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz README.md
         DESTINATION ${package_docdir})
-if(BRINDLECAST_STATIC)
+# The .deb comes from the native static build.
+if(BRINDLECAST_STATIC AND NOT CMAKE_CROSSCOMPILING)
   install(FILES ${PROJECT_BINARY_DIR}/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${PROJECT_NAME})
 endif()
@@ -55,7 +56,12 @@ set(CPACK_PACKAGE_DESCRIPTION
 name: it ignores its input and writes one fixed, valid one-page PDF, exactly
 and instantly, reporting every failure as one line on standard error.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+# The host's strip reads only the host's binaries; cross builds are linked
+# stripped instead.
+if(NOT CMAKE_CROSSCOMPILING)
+  set(CPACK_STRIP_FILES ON)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_LICENSE MIT)

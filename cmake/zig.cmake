@@ -26,6 +26,9 @@ endif()
 
 set(CMAKE_CXX_COMPILER ${ZIG} c++ -target ${BRINDLECAST_ZIG_TARGET})
 set(CMAKE_C_COMPILER ${ZIG} cc -target ${BRINDLECAST_ZIG_TARGET})
+# Release executables are linked stripped, as the host's strip cannot read
+# another target's binaries.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT -s)
 set(CMAKE_USER_MAKE_RULES_OVERRIDE ${CMAKE_CURRENT_LIST_DIR}/zig-rules.cmake)
 # Nothing installs the macOS builds here, so no install name is rewritten.
 set(CMAKE_INSTALL_NAME_TOOL true)

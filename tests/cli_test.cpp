@@ -33,6 +33,27 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kBinary = BRINDLECAST_BINARY;
+
+// The emulator that runs the target's code on this machine, if the build is
+// for another architecture, as words to put before the program.
+std::vector<std::string> emulator() {
+    std::istringstream text(BRINDLECAST_EMULATOR);
+    return {std::istream_iterator<std::string>(text), {}};
+}
+
+std::vector<std::string> concat(std::vector<std::string> first,
+                                const std::vector<std::string>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// The command that starts a brindlecast binary with these arguments.
+std::vector<std::string> command(const std::string& binary, std::vector<std::string> args = {}) {
+    std::vector<std::string> words = emulator();
+    words.push_back(binary);
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
 const std::string kUsage = "Usage: brindlecast <input.html> <output.pdf>\n";
 const std::string document(buildPlaceholderPdf());
 
@@ -184,8 +205,7 @@ protected:
     }
 
     Outcome brindlecast(std::vector<std::string> args) {
-        args.insert(args.begin(), kBinary);
-        return run(Launch(args));
+        return run(Launch(command(kBinary, std::move(args))));
     }
 
     // Every name below the test's directory, relative to it.
@@ -285,12 +305,18 @@ INSTANTIATE_TEST_SUITE_P(, CliCase, ::testing::ValuesIn(kCases),
 TEST_F(Cli, UsageLineIgnoresTheInvokedName) {
     const fs::path alias = dir / "html-to-pdf";
     fs::create_symlink(kBinary, alias);
-    Launch viaAlias({alias.string(), "page.html"});
-    Launch renamed({kBinary, "page.html"});
-    renamed.argv0 = "converter";
-    Launch renamedWithoutArguments({kBinary});
-    renamedWithoutArguments.argv0 = "/opt/bin/other";
-    for (const Launch& launch : {viaAlias, renamed, renamedWithoutArguments}) {
+    // qemu-user gives the program the name that follows its -0.
+    const auto renamed = [](const std::string& name, std::vector<std::string> args) {
+        if (emulator().empty()) {
+            Launch launch(command(kBinary, std::move(args)));
+            launch.argv0 = name;
+            return launch;
+        }
+        return Launch(concat(concat(emulator(), {"-0", name, kBinary}), args));
+    };
+    for (const Launch& launch :
+         {Launch(command(alias.string(), {"page.html"})), renamed("converter", {"page.html"}),
+          renamed("/opt/bin/other", {})}) {
         const Outcome outcome = run(launch);
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.err, kUsage);
@@ -300,7 +326,7 @@ TEST_F(Cli, UsageLineIgnoresTheInvokedName) {
 TEST_F(Cli, NewFileModeIs0644LessTheUmaskAndExistingModeIsKept) {
     for (const mode_t mask : {0000, 0022, 0027, 0077}) {
         fs::remove(dir / "new.pdf");
-        Launch launch({kBinary, "page.html", "new.pdf"});
+        Launch launch(command(kBinary, {"page.html", "new.pdf"}));
         launch.umask = mask;
         const Outcome outcome = run(launch);
         EXPECT_EQ(outcome.status, 0);
@@ -335,7 +361,7 @@ TEST_F(Cli, PermissionDeniedLeavesTheExistingFileAlone) {
     writeFile(dir / "locked/out.pdf", "earlier contents");
     ASSERT_EQ(chmod((dir / "locked/out.pdf").c_str(), 0444), 0);
     ASSERT_EQ(chmod((dir / "locked").c_str(), 0555), 0);
-    Launch launch({kBinary, "page.html", "locked/out.pdf"});
+    Launch launch(command(kBinary, {"page.html", "locked/out.pdf"}));
     if (geteuid() == 0) {
         // Root ignores permission bits, so the run drops to an unprivileged
         // user, which must reach both the directory and a copy of the binary.
@@ -345,13 +371,9 @@ TEST_F(Cli, PermissionDeniedLeavesTheExistingFileAlone) {
         fs::permissions(dir, fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
         fs::copy_file(kBinary, dir / "brindlecast");
-        launch.argv = {"setpriv",
-                       "--reuid=65534",
-                       "--regid=65534",
-                       "--clear-groups",
-                       (dir / "brindlecast").string(),
-                       "page.html",
-                       "locked/out.pdf"};
+        launch.argv =
+            concat({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"},
+                   command((dir / "brindlecast").string(), {"page.html", "locked/out.pdf"}));
     }
     const Outcome outcome = run(launch);
     EXPECT_EQ(outcome.status, 1);
@@ -371,18 +393,16 @@ TEST_F(Cli, ReadOnlyFileSystem) {
                      "this machine allows no private mount namespace");
 
     fs::create_directory(dir / "ro");
-    Launch launch(unshare);
-    launch.argv.insert(launch.argv.end(),
-                       {"sh", "-c", R"(mount -t tmpfs -o ro tmpfs ro && exec "$0" "$@")", kBinary,
-                        "page.html", "ro/out.pdf"});
-    const Outcome outcome = run(launch);
+    const Outcome outcome = run(Launch(
+        concat(concat(unshare, {"sh", "-c", R"(mount -t tmpfs -o ro tmpfs ro && exec "$0" "$@")"}),
+               command(kBinary, {"page.html", "ro/out.pdf"}))));
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "open ro/out.pdf: " + says("EROFS") + "\n");
 }
 
 TEST_F(Cli, ShortWriteThenFileSizeLimitIsAWriteError) {
     // The kernel cuts the write short at the limit; the next write fails.
-    Launch launch({kBinary, "page.html", "out.pdf"});
+    Launch launch(command(kBinary, {"page.html", "out.pdf"}));
     launch.fileSizeLimit = 100;
     const Outcome outcome = run(launch);
     EXPECT_EQ(outcome.status, 1);
@@ -405,7 +425,7 @@ Launch underStrace(const fs::path& dir, const std::vector<std::string>& injectio
     for (const std::string& injection : injections) {
         launch.argv.insert(launch.argv.end(), {"-e", "inject=" + injection});
     }
-    launch.argv.insert(launch.argv.end(), {kBinary, "page.html", output});
+    launch.argv = concat(launch.argv, command(kBinary, {"page.html", output}));
     return launch;
 }
 
@@ -449,9 +469,9 @@ TEST_F(Cli, InjectedFailures) {
 TEST_F(Cli, TouchesNothingButTheOutputFile) {
     REQUIRE_ON_LINUX(haveProgram("strace"), "strace is needed to watch the system calls");
     writeFile(dir / "page.html", "<html></html>");
-    const Outcome outcome =
-        run(Launch({"strace", kNoLeakCheck, "-f", "-o", (dir / "trace").string(), "-e",
-                    "trace=%file,%desc", kBinary, "page.html", "out.pdf"}));
+    const Outcome outcome = run(Launch(concat(
+        {"strace", kNoLeakCheck, "-f", "-o", (dir / "trace").string(), "-e", "trace=%file,%desc"},
+        command(kBinary, {"page.html", "out.pdf"}))));
     EXPECT_EQ(outcome.status, 0);
     const std::string trace = readFile(dir / "trace");
     std::istringstream lines(trace);
