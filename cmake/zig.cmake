@@ -1,6 +1,7 @@
 # Cross-compiles with the pinned "zig c++" (scripts/install-zig puts it on
 # PATH) for the target triple in BRINDLECAST_ZIG_TARGET, such as
-# x86_64-linux-musl or aarch64-macos. Presets differ only in that triple.
+# x86_64-linux-musl or aarch64-macos.11.0 (with the least OS version that the
+# binary asks for). Presets differ only in that triple.
 set(zig_version 0.11.0)
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES BRINDLECAST_ZIG_TARGET)
 
