@@ -19,11 +19,12 @@ static long sys3(long number, long a, long b, long c) {
 
 /* The kernel starts the process with argc at the stack pointer and argv
  * after it; the stack is realigned before the call, as the ABI requires. */
-__asm__(".globl _start\n"
-        "_start:\n"
-        "    mov %rsp, %rdi\n"
-        "    and $-16, %rsp\n"
-        "    call floor_main\n");
+__asm__(
+    ".globl _start\n"
+    "_start:\n"
+    "    mov %rsp, %rdi\n"
+    "    and $-16, %rsp\n"
+    "    call floor_main\n");
 
 __attribute__((noreturn, used)) void floor_main(long* stack) {
     char** argv = (char**)(stack + 1);
