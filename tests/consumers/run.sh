@@ -17,7 +17,7 @@ no_gtest=-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
 
 for consumer in fetchcontent find_package; do
     echo "== $consumer"
-    "$cmake" -S "$here/$consumer" -B "$work/$consumer" -DCMAKE_CXX_COMPILER="$cxx" "$no_gtest" \
+    "$cmake" -S "$here/$consumer" -B "$work/$consumer" --no-warn-unused-cli -DCMAKE_CXX_COMPILER="$cxx" "$no_gtest" \
         -DCMAKE_BUILD_TYPE=Release -DBRINDLECAST_SOURCE_DIR="$source" \
         -DCMAKE_PREFIX_PATH="$work/prefix" -DEXPECTED_PDF="$source/tests/data/placeholder.pdf" >/dev/null
     "$cmake" --build "$work/$consumer" >/dev/null
