@@ -30,12 +30,15 @@ configure_file(cmake/lintian-overrides.in lintian-overrides @ONLY)
 
 install(TARGETS brindlecast EXPORT brindlecastTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/brindlecast.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz README.md
-        DESTINATION ${package_docdir})
-# The .deb comes from the native static build.
-if(BRINDLECAST_STATIC AND NOT CMAKE_CROSSCOMPILING)
+install(FILES ${PROJECT_BINARY_DIR}/copyright README.md DESTINATION ${package_docdir})
+# Files that only a Debian package wants are a component of their own, which
+# a plain install leaves out and the .deb takes in.
+install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${package_docdir}
+        COMPONENT debian EXCLUDE_FROM_ALL)
+if(BRINDLECAST_STATIC)
   install(FILES ${PROJECT_BINARY_DIR}/lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${PROJECT_NAME})
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${PROJECT_NAME}
+          COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
 
 install(EXPORT brindlecastTargets NAMESPACE brindlecast:: DESTINATION ${cmake_package_dir})
@@ -63,6 +66,9 @@ if(NOT CMAKE_CROSSCOMPILING)
   set(CPACK_STRIP_FILES ON)
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL Unspecified debian)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_LICENSE MIT)
 if(NOT BRINDLECAST_STATIC)

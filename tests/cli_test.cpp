@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +69,7 @@ Texts same(const std::string& text) {
 }
 const std::map<std::string, Texts> kTexts = {
     {"EACCES", same("permission denied")},
+    {"EPIPE", same("broken pipe")},
     {"EFBIG", same("file too large")},
     {"EISDIR", same("is a directory")},
     {"ENOENT", same("no such file or directory")},
@@ -118,6 +120,7 @@ struct Launch {
     std::string argv0;              // the name to give it instead, if any
     mode_t umask = 022;
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    int closedPipe = -1;  // a descriptor to make a pipe whose reader has gone
 };
 
 // Whether a helper program the test needs is on PATH.
@@ -188,6 +191,12 @@ protected:
             dup2(open(in.c_str(), O_RDONLY), 0);
             dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
             dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            if (launch.closedPipe >= 0) {
+                std::array<int, 2> ends{};
+                if (pipe(ends.data()) != 0) _exit(125);
+                close(ends[0]);
+                dup2(ends[1], launch.closedPipe);
+            }
             if (!launch.argv0.empty()) argv[0] = const_cast<char*>(launch.argv0.c_str());
             execvp(launch.argv[0].c_str(), argv.data());
             _exit(127);
@@ -356,6 +365,22 @@ TEST_F(Cli, WriteToAFullDeviceFails) {
     EXPECT_EQ(outcome.out, "");
 }
 
+TEST_F(Cli, WriteToAPipeWithoutReaderFails) {
+    // /dev/stdout reopens the pipe that standard output is.
+    REQUIRE_ON_LINUX(fs::exists("/dev/stdout"), "/dev/stdout is needed to name the pipe");
+    Launch launch(command(kBinary, {"page.html", "/dev/stdout"}));
+    launch.closedPipe = STDOUT_FILENO;
+    const Outcome outcome = run(launch);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "write /dev/stdout: " + says("EPIPE") + "\n");
+}
+
+TEST_F(Cli, UsageLineToAPipeWithoutReaderStillExitsOne) {
+    Launch launch(command(kBinary, {"page.html"}));
+    launch.closedPipe = STDERR_FILENO;
+    EXPECT_EQ(run(launch).status, 1);
+}
+
 TEST_F(Cli, PermissionDeniedLeavesTheExistingFileAlone) {
     fs::create_directory(dir / "locked");
     writeFile(dir / "locked/out.pdf", "earlier contents");
@@ -448,6 +473,8 @@ TEST_F(Cli, InjectedFailures) {
     const std::vector<Injected> cases = {
         {{"close:error=EIO"}, "close out.pdf: " + says("EIO") + "\n"},
         {{"write:error=EDQUOT"}, "write out.pdf: " + says("EDQUOT") + "\n"},
+        // A write that makes no progress must end the run, not repeat forever.
+        {{"write:retval=0"}, "write out.pdf: " + says("ENOSPC") + "\n"},
         {{"open,openat:error=4000"}, "open out.pdf: errno 4000\n"},
         // A number inside the range that the C library knows but that names no error.
         {{"write:error=41"}, "write out.pdf: errno 41\n"},

@@ -68,12 +68,12 @@ TEST(PlaceholderPdf, StreamLengthCountsTheContentTextAlone) {
     EXPECT_EQ(length, end - begin);
 }
 
-TEST(PlaceholderPdf, IsPlainAsciiWithLfLineEnds) {
-    EXPECT_TRUE(document.starts_with("%PDF-1.4\n1 0 obj\n"));
+// The writer itself proves at compile time that every byte is printable
+// ASCII or LF; what a reader needs of the file's two ends is checked here.
+TEST(PlaceholderPdf, HeaderIsFollowedByTheFirstObjectAndEndOfFileEndsIt) {
+    EXPECT_TRUE(document.starts_with("%PDF-1.4\n1 0 obj\n")) << "no comment line after the header";
     EXPECT_TRUE(document.ends_with("\n%%EOF\n"));
-    for (char c : document) {
-        ASSERT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << int(c);
-    }
+    EXPECT_EQ(document.find("%%EOF"), document.size() - 6) << "one end-of-file marker";
 }
 
 }  // namespace

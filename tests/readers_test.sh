@@ -79,10 +79,10 @@ passed=0
 "$@" "$data/page-that-does-not-exist.html" "$work/out.pdf" || { echo "brindlecast failed"; exit 1; }
 for check in "${checks[@]}"; do
     if "$check" "$work/out.pdf"; then
-        ((passed++))
+        passed=$((passed + 1))
     else
         echo "FAIL: $check rejects brindlecast's output"
-        ((failed++))
+        failed=$((failed + 1))
     fi
 done
 
@@ -90,9 +90,9 @@ for fixture in broken-xref-offset.pdf broken-stream-length.pdf; do
     for check in "${checks[@]}"; do
         if "$check" "$data/$fixture" >/dev/null; then
             echo "FAIL: $check accepts the damaged $fixture"
-            ((failed++))
+            failed=$((failed + 1))
         else
-            ((passed++))
+            passed=$((passed + 1))
         fi
     done
 done

@@ -1,0 +1,77 @@
+#include "system/system.hpp"
+
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace {
+
+#if defined(__GLIBC__)
+// g++ always asks glibc for the GNU strerror_r, which answers "Unknown error
+// N" for a number it does not know. glibc exports the XSI form, which fails
+// for such a number as on BSD and macOS, under this name on every version.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): glibc's name.
+extern "C" int __xpg_strerror_r(int error, char* text, std::size_t size) noexcept;
+int xsiStrerror(int error, char* text, std::size_t size) {
+    return __xpg_strerror_r(error, text, size);  // NOLINT(bugprone-reserved-identifier)
+}
+#else
+int xsiStrerror(int error, char* text, std::size_t size) {
+    return strerror_r(error, text, size);
+}
+#endif
+
+}  // namespace
+
+std::span<char* const> commandLine(int argc, char** argv) {
+    // A write to a pipe whose reader has gone then fails with EPIPE.
+    (void)std::signal(SIGPIPE, SIG_IGN);
+    return {argv, static_cast<std::size_t>(argc)};
+}
+
+WriteResult writeWholeFile(const char* path, std::string_view bytes) {
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        return {"open", errno};
+    }
+    while (!bytes.empty()) {
+        const ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written <= 0) {
+            // A write that makes no progress would be retried forever; like
+            // other tools, brindlecast takes it for a full device.
+            const int error = written < 0 ? errno : ENOSPC;
+            close(fd);
+            return {"write", error};
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (close(fd) != 0) {
+        return {"close", errno};
+    }
+    return {};
+}
+
+void writeToStandardError(std::span<const std::string_view> pieces) {
+    std::array<iovec, 8> parts{};
+    std::size_t count = 0;
+    for (const std::string_view piece : pieces.first(std::min(pieces.size(), parts.size()))) {
+        parts[count++] = {const_cast<char*>(piece.data()), piece.size()};
+    }
+    (void)writev(STDERR_FILENO, parts.data(), static_cast<int>(count));
+}
+
+std::string_view systemDescription(int error, std::span<char> text) {
+    // musl's strerror_r succeeds with one generic text for every number it
+    // does not know, so that text, which it also gives for -1, never an error
+    // number, marks such a number.
+    std::array<char, 256> generic{};
+    const bool known = xsiStrerror(error, text.data(), text.size()) == 0 &&
+                       (xsiStrerror(-1, generic.data(), generic.size()) != 0 ||
+                        std::strcmp(text.data(), generic.data()) != 0);
+    return known ? std::string_view(text.data()) : std::string_view();
+}
