@@ -1,7 +1,7 @@
 # Cross-compiles with the pinned "zig c++" (scripts/install-zig puts it on
 # PATH) for the target triple in BRINDLECAST_ZIG_TARGET, such as
-# x86_64-linux-musl or aarch64-macos.11.0 (with the least OS version that the
-# binary asks for). Presets differ only in that triple.
+# x86_64-linux-musl, x86_64-windows-gnu or aarch64-macos.11.0 (with the least
+# OS version that the binary asks for). Presets differ only in that triple.
 set(zig_version 0.11.0)
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES BRINDLECAST_ZIG_TARGET)
 
@@ -19,6 +19,10 @@ string(REGEX MATCH "^([a-z0-9_]+)-([a-z]+)" _ "${BRINDLECAST_ZIG_TARGET}")
 set(CMAKE_SYSTEM_PROCESSOR ${CMAKE_MATCH_1})
 if(CMAKE_MATCH_2 STREQUAL "macos")
   set(CMAKE_SYSTEM_NAME Darwin)
+elseif(CMAKE_MATCH_2 STREQUAL "windows")
+  set(CMAKE_SYSTEM_NAME Windows)
+  # Windows calls the architecture arm64, and so do its archives' names.
+  string(REPLACE aarch64 arm64 CMAKE_SYSTEM_PROCESSOR ${CMAKE_SYSTEM_PROCESSOR})
 else()
   set(CMAKE_SYSTEM_NAME Linux)
 endif()

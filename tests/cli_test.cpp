@@ -1,39 +1,43 @@
 // Runs the built brindlecast as its callers do, as a separate process, and
 // checks its exit status, both output streams and the files it leaves.
-// Failures come from the real system: missing directories, /dev/full, an
-// unprivileged user, a read-only mount, a file size limit, and strace's
-// system-call fault injection.
+// Failures come from the real system: missing directories, /dev/full, a pipe
+// without a reader, an unprivileged user, a read-only mount, a file size
+// limit, names that Windows forbids, and strace's system-call fault injection.
 
 #include "pdf/placeholder_pdf.hpp"
+#include "process.hpp"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/utsname.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBinary = BRINDLECAST_BINARY;
+// A path from UTF-8 text, and back, whatever the system's own encoding.
+fs::path u8path(const std::string& text) {
+    return {std::u8string(text.begin(), text.end())};
+}
+std::string utf8(const fs::path& path) {
+    const std::u8string text = path.generic_u8string();
+    return {text.begin(), text.end()};
+}
+
+// Absolute, because each run starts in a directory of its own. Under wine
+// this also puts the drive that holds the build before the path.
+const std::string kBinary = utf8(fs::absolute(BRINDLECAST_BINARY));
 
 // The emulator that runs the target's code on this machine, if the build is
 // for another architecture, as words to put before the program.
@@ -60,36 +64,63 @@ const std::string document(buildPlaceholderPdf());
 
 // What each C library says for the errors these tests provoke, as
 // brindlecast prints it. The library of the build under test picks the
-// column, so a wrong word fails wherever it comes from.
+// column, so a wrong word fails wherever it comes from. Where Windows and
+// wine word an error differently, or report another error number, the
+// Windows column asks only for the form of a description.
+const std::string kAnyDescription = "<a description>";
 struct Texts {
-    std::string glibc, musl, darwin;
+    std::string glibc, musl, darwin, windows;
 };
 Texts same(const std::string& text) {
-    return {text, text, text};
+    return {text, text, text, text};
 }
 const std::map<std::string, Texts> kTexts = {
     {"EACCES", same("permission denied")},
     {"EPIPE", same("broken pipe")},
     {"EFBIG", same("file too large")},
-    {"EISDIR", same("is a directory")},
+    // Windows opens a directory for writing with EACCES.
+    {"EISDIR", {"is a directory", "is a directory", "is a directory", "permission denied"}},
     {"ENOENT", same("no such file or directory")},
     {"ENOSPC", same("no space left on device")},
-    {"ENOTDIR", same("not a directory")},
+    {"ENOTDIR", {"not a directory", "not a directory", "not a directory", kAnyDescription}},
     {"EROFS", same("read-only file system")},
-    {"EDQUOT", {"disk quota exceeded", "quota exceeded", "disc quota exceeded"}},
-    {"EIO", {"input/output error", "I/O error", "input/output error"}},
+    {"EINVAL", same("invalid argument")},
+    {"EDQUOT", {"disk quota exceeded", "quota exceeded", "disc quota exceeded", kAnyDescription}},
+    {"EIO", {"input/output error", "I/O error", "input/output error", "input/output error"}},
     {"ELOOP",
      {"too many levels of symbolic links", "symbolic link loop",
-      "too many levels of symbolic links"}},
-    {"ENAMETOOLONG", {"file name too long", "filename too long", "file name too long"}},
+      "too many levels of symbolic links", kAnyDescription}},
+    {"ENAMETOOLONG",
+     {"file name too long", "filename too long", "file name too long", kAnyDescription}},
     // Linux's EDOTDOT, which musl has no text for.
-    {"73", {"RFS specific error", "errno 73", "errno 73"}},
+    {"73", {"RFS specific error", "errno 73", "errno 73", kAnyDescription}},
 };
 
 std::string says(const std::string& error) {
     const Texts& texts = kTexts.at(error);
     const std::string libc = BRINDLECAST_LIBC;
-    return libc == "musl" ? texts.musl : libc == "darwin" ? texts.darwin : texts.glibc;
+    return libc == "musl"      ? texts.musl
+           : libc == "darwin"  ? texts.darwin
+           : libc == "windows" ? texts.windows
+                               : texts.glibc;
+}
+
+// Compares what brindlecast printed with the expected text, in which each
+// kAnyDescription stands for one lower-case description.
+::testing::AssertionResult printed(const std::string& actual, const std::string& expected) {
+    std::string pattern;
+    std::size_t from = 0;
+    for (std::size_t at; (at = expected.find(kAnyDescription, from)) != std::string::npos;
+         from = at + kAnyDescription.size()) {
+        pattern += std::regex_replace(expected.substr(from, at - from),
+                                      std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+        pattern += "(errno [0-9]+|[a-z][^\n]*)";
+    }
+    pattern +=
+        std::regex_replace(expected.substr(from), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+    if (std::regex_match(actual, std::regex(pattern))) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "printed \"" << actual << "\", expected \"" << expected << "\"";
 }
 
 std::string readFile(const fs::path& path) {
@@ -101,42 +132,31 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-mode_t modeOf(const fs::path& path) {
-    struct stat st {};
-    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
+unsigned modeOf(const fs::path& path) {
+    return static_cast<unsigned>(fs::status(path).permissions() & fs::perms::mask);
 }
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-struct Launch {
-    explicit Launch(std::vector<std::string> args) : argv(std::move(args)) {}
-
-    std::vector<std::string> argv;  // argv[0] is the program to run
-    std::string argv0;              // the name to give it instead, if any
-    mode_t umask = 022;
-    rlim_t fileSizeLimit = RLIM_INFINITY;
-    int closedPipe = -1;  // a descriptor to make a pipe whose reader has gone
-};
 
 // Whether a helper program the test needs is on PATH.
 bool haveProgram(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::istringstream dirs(path != nullptr ? path : "");
     for (std::string dir; std::getline(dirs, dir, ':');) {
-        if (access((fs::path(dir) / name).c_str(), X_OK) == 0) return true;
+        const fs::path program = fs::path(dir) / name;
+        if (fs::is_regular_file(program) &&
+            (fs::status(program).permissions() & fs::perms::owner_exec) != fs::perms::none)
+            return true;
     }
     return false;
 }
 
 bool onLinux() {
-    utsname system{};
-    return uname(&system) == 0 && std::string(system.sysname) == "Linux";
+    return systemName() == "Linux";
 }
+
+// Skips a test that needs what only Unix has: a umask, permission bits that
+// bind a user, file size limits, signals.
+#define REQUIRE_UNIX(why) \
+    if (systemName() == "Windows") GTEST_SKIP() << "Unix only: " << (why)
 
 // Requires a Linux facility that a test uses to make the real fault. Off
 // Linux the test is skipped; on Linux CI must run it, so there a missing
@@ -154,9 +174,10 @@ bool onLinux() {
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "brindlecast-cli-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        std::random_device random;
+        do {
+            dir = fs::temp_directory_path() / ("brindlecast-cli-" + std::to_string(random()));
+        } while (!fs::create_directory(dir));
     }
 
     void TearDown() override {
@@ -169,49 +190,7 @@ protected:
         fs::remove_all(dir);
     }
 
-    // Runs the command in the test's directory with standard input, output
-    // and error redirected to files there.
-    Outcome run(const Launch& launch) {
-        const fs::path out = dir / ".stdout";
-        const fs::path err = dir / ".stderr";
-        const fs::path in = dir / ".stdin";
-        writeFile(in, "<html>standard input is never read</html>\n");
-        const pid_t pid = fork();
-        if (pid == 0) {
-            std::vector<char*> argv;
-            for (const std::string& arg : launch.argv)
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
-            if (chdir(dir.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
-            // Past the size limit a write then fails with EFBIG instead of the
-            // process being killed.
-            signal(SIGXFSZ, SIG_IGN);
-            umask(launch.umask);
-            dup2(open(in.c_str(), O_RDONLY), 0);
-            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-            if (launch.closedPipe >= 0) {
-                std::array<int, 2> ends{};
-                if (pipe(ends.data()) != 0) _exit(125);
-                close(ends[0]);
-                dup2(ends[1], launch.closedPipe);
-            }
-            if (!launch.argv0.empty()) argv[0] = const_cast<char*>(launch.argv0.c_str());
-            execvp(launch.argv[0].c_str(), argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        Outcome outcome;
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        outcome.out = readFile(out);
-        outcome.err = readFile(err);
-        fs::remove(out);
-        fs::remove(err);
-        fs::remove(in);
-        return outcome;
-    }
+    Outcome run(const Launch& launch) { return runProcess(launch, dir); }
 
     Outcome brindlecast(std::vector<std::string> args) {
         return run(Launch(command(kBinary, std::move(args))));
@@ -221,7 +200,7 @@ protected:
     std::set<std::string> listing() {
         std::set<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-            names.insert(entry.path().lexically_relative(dir).string());
+            names.insert(utf8(entry.path().lexically_relative(dir)));
         }
         return names;
     }
@@ -230,6 +209,16 @@ protected:
 };
 
 // ---- Arguments, the output file and each way opening it fails ----
+
+// Makes a symbolic link, where links behave as on Unix. Windows lets only
+// some users make them, and under wine one is not followed on open.
+void symlink(const fs::path& target, const fs::path& link) {
+    if (systemName() == "Windows") {
+        throw fs::filesystem_error("no symbolic links on Windows", target, link,
+                                   std::make_error_code(std::errc::operation_not_supported));
+    }
+    fs::create_symlink(target, link);
+}
 
 struct Case {
     const char* name;
@@ -255,7 +244,7 @@ const std::vector<Case> kCases = {
      [](const fs::path& d) { writeFile(d / "out.pdf", std::string(5000, 'x')); },
      {"page.html", "out.pdf"}, "", "out.pdf"},
     {"symlink_is_followed",
-     [](const fs::path& d) { fs::create_symlink("target.pdf", d / "out.pdf"); },
+     [](const fs::path& d) { symlink("target.pdf", d / "out.pdf"); },
      {"page.html", "out.pdf"}, "", "target.pdf"},
     {"empty_output_path", {}, {"page.html", ""}, "open : " + says("ENOENT") + "\n", nullptr},
     {"missing_directory", {}, {"page.html", "missing/out.pdf"},
@@ -266,11 +255,15 @@ const std::vector<Case> kCases = {
      {"page.html", "file/out.pdf"}, "open file/out.pdf: " + says("ENOTDIR") + "\n", nullptr},
     {"file_name_too_long", {}, {"page.html", std::string(300, 'n') + ".pdf"},
      "open " + std::string(300, 'n') + ".pdf: " + says("ENAMETOOLONG") + "\n", nullptr},
-    {"symlink_loop", [](const fs::path& d) { fs::create_symlink("out.pdf", d / "out.pdf"); },
+    {"symlink_loop", [](const fs::path& d) { symlink("out.pdf", d / "out.pdf"); },
      {"page.html", "out.pdf"}, "open out.pdf: " + says("ELOOP") + "\n", nullptr},
     {"dangling_symlink_into_missing_directory",
-     [](const fs::path& d) { fs::create_symlink("gone/out.pdf", d / "out.pdf"); },
+     [](const fs::path& d) { symlink("gone/out.pdf", d / "out.pdf"); },
      {"page.html", "out.pdf"}, "open out.pdf: " + says("ENOENT") + "\n", nullptr},
+    {"names_beyond_ascii", [](const fs::path& d) { fs::create_directory(d / u8path("日本")); },
+     {"pagé.html", "日本/é🙂.pdf"}, "", "日本/é🙂.pdf"},
+    {"failure_line_echoes_the_path_in_utf8", {}, {"page.html", "nö/日本🙂.pdf"},
+     "open nö/日本🙂.pdf: " + says("ENOENT") + "\n", nullptr},
 };
 // clang-format on
 
@@ -282,12 +275,16 @@ class CliCase : public Cli, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(CliCase, StatusMessagesAndFiles) {
     const Case& c = GetParam();
-    if (c.setup) c.setup(dir);
+    try {
+        if (c.setup) c.setup(dir);
+    } catch (const fs::filesystem_error& e) {
+        GTEST_SKIP() << "cannot set the case up here: " << e.what();
+    }
     std::set<std::string> expected = listing();
     std::map<std::string, std::string> before;
     for (const std::string& name : expected) {
-        if (fs::symlink_status(dir / name).type() == fs::file_type::regular)
-            before[name] = readFile(dir / name);
+        if (fs::symlink_status(dir / u8path(name)).type() == fs::file_type::regular)
+            before[name] = readFile(dir / u8path(name));
     }
     if (c.written) {
         expected.insert(c.written);
@@ -297,14 +294,14 @@ TEST_P(CliCase, StatusMessagesAndFiles) {
     const Outcome outcome = brindlecast(c.args);
 
     EXPECT_EQ(outcome.status, c.written ? 0 : 1);
-    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_TRUE(printed(outcome.err, c.err));
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(listing(), expected) << "no other file is created or removed";
     if (c.written) {
-        EXPECT_EQ(readFile(dir / c.written), document);
+        EXPECT_EQ(readFile(dir / u8path(c.written)), document);
     }
     for (const auto& [name, bytes] : before) {
-        EXPECT_EQ(readFile(dir / name), bytes) << name << " must be left as it was";
+        EXPECT_EQ(readFile(dir / u8path(name)), bytes) << name << " must be left as it was";
     }
 }
 
@@ -312,8 +309,8 @@ INSTANTIATE_TEST_SUITE_P(, CliCase, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Cli, UsageLineIgnoresTheInvokedName) {
-    const fs::path alias = dir / "html-to-pdf";
-    fs::create_symlink(kBinary, alias);
+    const fs::path alias = dir / ("html-to-pdf" + fs::path(kBinary).extension().string());
+    fs::copy_file(kBinary, alias);
     // qemu-user gives the program the name that follows its -0.
     const auto renamed = [](const std::string& name, std::vector<std::string> args) {
         if (emulator().empty()) {
@@ -324,7 +321,7 @@ TEST_F(Cli, UsageLineIgnoresTheInvokedName) {
         return Launch(concat(concat(emulator(), {"-0", name, kBinary}), args));
     };
     for (const Launch& launch :
-         {Launch(command(alias.string(), {"page.html"})), renamed("converter", {"page.html"}),
+         {Launch(command(utf8(alias), {"page.html"})), renamed("converter", {"page.html"}),
           renamed("/opt/bin/other", {})}) {
         const Outcome outcome = run(launch);
         EXPECT_EQ(outcome.status, 1);
@@ -333,7 +330,8 @@ TEST_F(Cli, UsageLineIgnoresTheInvokedName) {
 }
 
 TEST_F(Cli, NewFileModeIs0644LessTheUmaskAndExistingModeIsKept) {
-    for (const mode_t mask : {0000, 0022, 0027, 0077}) {
+    REQUIRE_UNIX("a umask and permission bits");
+    for (const unsigned mask : {0000, 0022, 0027, 0077}) {
         fs::remove(dir / "new.pdf");
         Launch launch(command(kBinary, {"page.html", "new.pdf"}));
         launch.umask = mask;
@@ -342,7 +340,7 @@ TEST_F(Cli, NewFileModeIs0644LessTheUmaskAndExistingModeIsKept) {
         EXPECT_EQ(modeOf(dir / "new.pdf"), 0644u & ~mask) << "umask " << mask;
     }
     writeFile(dir / "old.pdf", std::string(700, 'x'));
-    ASSERT_EQ(chmod((dir / "old.pdf").c_str(), 0600), 0);
+    fs::permissions(dir / "old.pdf", fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(brindlecast({"page.html", "old.pdf"}).status, 0);
     EXPECT_EQ(modeOf(dir / "old.pdf"), 0600u);
     EXPECT_EQ(readFile(dir / "old.pdf"), document);
@@ -369,25 +367,30 @@ TEST_F(Cli, WriteToAPipeWithoutReaderFails) {
     // /dev/stdout reopens the pipe that standard output is.
     REQUIRE_ON_LINUX(fs::exists("/dev/stdout"), "/dev/stdout is needed to name the pipe");
     Launch launch(command(kBinary, {"page.html", "/dev/stdout"}));
-    launch.closedPipe = STDOUT_FILENO;
+    launch.closedPipe = 1;
     const Outcome outcome = run(launch);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "write /dev/stdout: " + says("EPIPE") + "\n");
 }
 
 TEST_F(Cli, UsageLineToAPipeWithoutReaderStillExitsOne) {
+    REQUIRE_UNIX("the broken-pipe signal");
     Launch launch(command(kBinary, {"page.html"}));
-    launch.closedPipe = STDERR_FILENO;
+    launch.closedPipe = 2;
     EXPECT_EQ(run(launch).status, 1);
 }
 
 TEST_F(Cli, PermissionDeniedLeavesTheExistingFileAlone) {
+    // wine, run as root here, does not enforce a read-only file.
+    REQUIRE_UNIX("permission bits that bind an unprivileged user");
     fs::create_directory(dir / "locked");
     writeFile(dir / "locked/out.pdf", "earlier contents");
-    ASSERT_EQ(chmod((dir / "locked/out.pdf").c_str(), 0444), 0);
-    ASSERT_EQ(chmod((dir / "locked").c_str(), 0555), 0);
+    const auto readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const auto searchable = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(dir / "locked/out.pdf", readable);
+    fs::permissions(dir / "locked", readable | searchable);
     Launch launch(command(kBinary, {"page.html", "locked/out.pdf"}));
-    if (geteuid() == 0) {
+    if (privileged()) {
         // Root ignores permission bits, so the run drops to an unprivileged
         // user, which must reach both the directory and a copy of the binary.
         REQUIRE_ON_LINUX(haveProgram("setpriv"),
@@ -396,9 +399,8 @@ TEST_F(Cli, PermissionDeniedLeavesTheExistingFileAlone) {
         fs::permissions(dir, fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
         fs::copy_file(kBinary, dir / "brindlecast");
-        launch.argv =
-            concat({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"},
-                   command((dir / "brindlecast").string(), {"page.html", "locked/out.pdf"}));
+        launch.argv = concat({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"},
+                             command(utf8(dir / "brindlecast"), {"page.html", "locked/out.pdf"}));
     }
     const Outcome outcome = run(launch);
     EXPECT_EQ(outcome.status, 1);
@@ -411,7 +413,7 @@ TEST_F(Cli, ReadOnlyFileSystem) {
                      "unshare (util-linux) is needed for a private read-only mount");
     // Without root a user namespace grants the right to mount.
     std::vector<std::string> unshare = {"unshare", "--mount"};
-    if (geteuid() != 0) unshare.emplace_back("--map-root-user");
+    if (!privileged()) unshare.emplace_back("--map-root-user");
     std::vector<std::string> probe = unshare;
     probe.emplace_back("true");
     REQUIRE_ON_LINUX(run(Launch(probe)).status == 0,
@@ -426,6 +428,7 @@ TEST_F(Cli, ReadOnlyFileSystem) {
 }
 
 TEST_F(Cli, ShortWriteThenFileSizeLimitIsAWriteError) {
+    REQUIRE_UNIX("a file size limit");
     // The kernel cuts the write short at the limit; the next write fails.
     Launch launch(command(kBinary, {"page.html", "out.pdf"}));
     launch.fileSizeLimit = 100;
@@ -433,6 +436,17 @@ TEST_F(Cli, ShortWriteThenFileSizeLimitIsAWriteError) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "write out.pdf: " + says("EFBIG") + "\n");
     EXPECT_EQ(readFile(dir / "out.pdf"), document.substr(0, 100));
+}
+
+TEST_F(Cli, NamesThatWindowsForbids) {
+    if (systemName() != "Windows") GTEST_SKIP() << "Windows only: these are names elsewhere";
+    for (const std::string c : {"<", ">", "\"", "|", "?", "*"}) {
+        const std::string name = "a" + c + "b.pdf";
+        const Outcome outcome = brindlecast({"page.html", name});
+        EXPECT_EQ(outcome.status, 1) << name;
+        EXPECT_EQ(outcome.err, "open " + name + ": " + says("EINVAL") + "\n");
+    }
+    EXPECT_EQ(listing(), std::set<std::string>()) << "no file is created";
 }
 
 // A sanitizer build's leak check cannot run under ptrace and would fail the
@@ -446,7 +460,7 @@ const std::string kNoLeakCheck = "--env=ASAN_OPTIONS=detect_leaks=0";
 Launch underStrace(const fs::path& dir, const std::vector<std::string>& injections) {
     const std::string output = "out.pdf";
     Launch launch(
-        {"strace", kNoLeakCheck, "-o", "/dev/null", "-P", output, "-P", (dir / output).string()});
+        {"strace", kNoLeakCheck, "-o", "/dev/null", "-P", output, "-P", utf8(dir / output)});
     for (const std::string& injection : injections) {
         launch.argv.insert(launch.argv.end(), {"-e", "inject=" + injection});
     }
@@ -496,9 +510,9 @@ TEST_F(Cli, InjectedFailures) {
 TEST_F(Cli, TouchesNothingButTheOutputFile) {
     REQUIRE_ON_LINUX(haveProgram("strace"), "strace is needed to watch the system calls");
     writeFile(dir / "page.html", "<html></html>");
-    const Outcome outcome = run(Launch(concat(
-        {"strace", kNoLeakCheck, "-f", "-o", (dir / "trace").string(), "-e", "trace=%file,%desc"},
-        command(kBinary, {"page.html", "out.pdf"}))));
+    const Outcome outcome = run(Launch(
+        concat({"strace", kNoLeakCheck, "-f", "-o", utf8(dir / "trace"), "-e", "trace=%file,%desc"},
+               command(kBinary, {"page.html", "out.pdf"}))));
     EXPECT_EQ(outcome.status, 0);
     const std::string trace = readFile(dir / "trace");
     std::istringstream lines(trace);

@@ -1,0 +1,36 @@
+#pragma once
+
+// Starts a program as a separate process, the way brindlecast's callers do,
+// and collects what it did. Each system has a file of its own for the calls.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Launch {
+    explicit Launch(std::vector<std::string> args) : argv(std::move(args)) {}
+
+    std::vector<std::string> argv;  // UTF-8; argv[0] is the program to run
+    std::string argv0;              // the name to give it instead, if any
+    // What only Unix offers; the tests that set these skip elsewhere.
+    unsigned umask = 022;
+    std::optional<unsigned long long> fileSizeLimit;  // in bytes
+    int closedPipe = -1;  // a descriptor to make a pipe whose reader has gone
+};
+
+struct Outcome {
+    int status = -1;  // the exit status, or 128 plus the signal that ended it
+    std::string out;
+    std::string err;
+};
+
+// Runs the command in dir, its standard input a file that says it must not
+// be read, its standard output and error collected through files there.
+Outcome runProcess(const Launch& launch, const std::filesystem::path& dir);
+
+// "Linux", "Darwin" or "Windows": the system the tests run on.
+std::string systemName();
+
+// Whether the tests run with the rights to ignore permission bits.
+bool privileged();

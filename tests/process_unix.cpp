@@ -1,0 +1,77 @@
+#include "process.hpp"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <array>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAndRemove(const fs::path& path) {
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::remove(path);
+    return bytes;
+}
+
+}  // namespace
+
+Outcome runProcess(const Launch& launch, const fs::path& dir) {
+    const fs::path out = dir / ".stdout";
+    const fs::path err = dir / ".stderr";
+    const fs::path in = dir / ".stdin";
+    std::ofstream(in, std::ios::binary) << "<html>standard input is never read</html>\n";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const std::string& arg : launch.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        const rlim_t size = launch.fileSizeLimit ? *launch.fileSizeLimit : RLIM_INFINITY;
+        const rlimit limit{size, size};
+        if (chdir(dir.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+        // Past the size limit a write then fails with EFBIG instead of the
+        // process being killed.
+        signal(SIGXFSZ, SIG_IGN);
+        umask(launch.umask);
+        dup2(open(in.c_str(), O_RDONLY), 0);
+        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        if (launch.closedPipe >= 0) {
+            std::array<int, 2> ends{};
+            if (pipe(ends.data()) != 0) _exit(125);
+            close(ends[0]);
+            dup2(ends[1], launch.closedPipe);
+        }
+        if (!launch.argv0.empty()) argv[0] = const_cast<char*>(launch.argv0.c_str());
+        execvp(launch.argv[0].c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Outcome outcome;
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.out = readAndRemove(out);
+    outcome.err = readAndRemove(err);
+    fs::remove(in);
+    return outcome;
+}
+
+std::string systemName() {
+    utsname system{};
+    return uname(&system) == 0 ? system.sysname : "";
+}
+
+bool privileged() {
+    return geteuid() == 0;
+}

@@ -1,0 +1,104 @@
+#include "process.hpp"
+
+#include <windows.h>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::wstring wide(const std::string& utf8) {
+    std::wstring text(utf8.size() + 1, L'\0');
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                           text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+// Quotes one argument so that the C runtime's parse of the command line gives
+// it back unchanged: backslashes count only before a quotation mark.
+std::wstring quoted(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        out.push_back(c);
+        backslashes = 0;
+    }
+    out.append(backslashes * 2, L'\\');
+    out.push_back(L'"');
+    return out;
+}
+
+HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string readAndRemove(const fs::path& path) {
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::remove(path);
+    return bytes;
+}
+
+}  // namespace
+
+Outcome runProcess(const Launch& launch, const fs::path& dir) {
+    const fs::path outPath = dir / ".stdout";
+    const fs::path errPath = dir / ".stderr";
+    const fs::path inPath = dir / ".stdin";
+    std::ofstream(inPath, std::ios::binary) << "<html>standard input is never read</html>\n";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inheritable(inPath, GENERIC_READ, OPEN_EXISTING);
+    startup.hStdOutput = inheritable(outPath, GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdError = inheritable(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+
+    std::wstring commandLine;
+    for (std::size_t i = 0; i < launch.argv.size(); ++i) {
+        const std::string& arg = i == 0 && !launch.argv0.empty() ? launch.argv0 : launch.argv[i];
+        commandLine += (i == 0 ? L"" : L" ") + quoted(wide(arg));
+    }
+    const std::wstring program = wide(launch.argv[0]);
+    const std::wstring directory = dir.wstring();
+    PROCESS_INFORMATION process{};
+    Outcome outcome;
+    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       directory.c_str(), &startup, &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD status = 0;
+        GetExitCodeProcess(process.hProcess, &status);
+        outcome.status = static_cast<int>(status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    } else {
+        outcome.status = 127;
+    }
+    CloseHandle(startup.hStdInput);
+    CloseHandle(startup.hStdOutput);
+    CloseHandle(startup.hStdError);
+    outcome.out = readAndRemove(outPath);
+    outcome.err = readAndRemove(errPath);
+    fs::remove(inPath);
+    return outcome;
+}
+
+std::string systemName() {
+    return "Windows";
+}
+
+bool privileged() {
+    return false;
+}
