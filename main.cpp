@@ -6,12 +6,42 @@
 #include "system/system.hpp"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
 namespace {
 
 constexpr std::string_view kUsage = "Usage: brindlecast <input.html> <output.pdf>";
+
+// The outcome of a whole-file write: the step that failed ("open", "write" or
+// "close") and its error number, or no step at all on success.
+struct WriteResult {
+    const char* failedStep = nullptr;
+    int error = 0;
+};
+
+WriteResult writeWholeFile(const char* path, std::string_view bytes) {
+    const int fd = openForWriting(path);
+    if (fd < 0) {
+        return {"open", errno};
+    }
+    while (!bytes.empty()) {
+        const long written = writeSome(fd, bytes);
+        if (written <= 0) {
+            // A write that makes no progress would be retried forever; like
+            // other tools, brindlecast takes it for a full device.
+            const int error = written < 0 ? errno : ENOSPC;
+            closeFile(fd);
+            return {"write", error};
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (closeFile(fd) != 0) {
+        return {"close", errno};
+    }
+    return {};
+}
 
 // The system's description of an error number, its first letter lowered, or
 // "errno N" where the C library has none for the number.

@@ -6,21 +6,18 @@
 #include <span>
 #include <string_view>
 
-// The outcome of a whole-file write: the step that failed ("open", "write" or
-// "close") and its error number, or no step at all on success.
-struct WriteResult {
-    const char* failedStep = nullptr;
-    int error = 0;
-};
-
 // The command line as UTF-8 strings, the command name first. It also makes a
 // write to a pipe that nobody reads fail with an error number, which is then
 // reported like any other, instead of ending the process silently.
 std::span<char* const> commandLine(int argc, char** argv);
 
-// Creates the file at path, or truncates it, with mode 0644 less the umask,
-// writes every byte to it and closes it, reporting the first step that failed.
-WriteResult writeWholeFile(const char* path, std::string_view bytes);
+// The file calls, with the C library's errno on failure: opens the file at
+// path (UTF-8) for writing, creating it with mode 0644 less the umask or
+// truncating it, and gives its descriptor or -1; writes some of the bytes and
+// gives how many or -1; closes and gives 0 or -1.
+int openForWriting(const char* path);
+long writeSome(int fd, std::string_view bytes);
+int closeFile(int fd);
 
 // Writes the pieces to standard error in a single call, so that a line shared
 // with other writers stays whole. Whether they arrived is not reported.

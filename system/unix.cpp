@@ -5,7 +5,6 @@
 #include <unistd.h>
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -34,26 +33,16 @@ std::span<char* const> commandLine(int argc, char** argv) {
     return {argv, static_cast<std::size_t>(argc)};
 }
 
-WriteResult writeWholeFile(const char* path, std::string_view bytes) {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-        return {"open", errno};
-    }
-    while (!bytes.empty()) {
-        const ssize_t written = write(fd, bytes.data(), bytes.size());
-        if (written <= 0) {
-            // A write that makes no progress would be retried forever; like
-            // other tools, brindlecast takes it for a full device.
-            const int error = written < 0 ? errno : ENOSPC;
-            close(fd);
-            return {"write", error};
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    if (close(fd) != 0) {
-        return {"close", errno};
-    }
-    return {};
+int openForWriting(const char* path) {
+    return open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+}
+
+long writeSome(int fd, std::string_view bytes) {
+    return write(fd, bytes.data(), bytes.size());
+}
+
+int closeFile(int fd) {
+    return close(fd);
 }
 
 void writeToStandardError(std::span<const std::string_view> pieces) {

@@ -43,32 +43,24 @@ std::span<char* const> commandLine(int /*argc*/, char** /*argv*/) {
     return {utf8Arguments.data(), static_cast<std::size_t>(count)};
 }
 
-WriteResult writeWholeFile(const char* path, std::string_view bytes) {
+int openForWriting(const char* path) {
     if (MultiByteToWideChar(CP_UTF8, 0, path, -1, widePath.data(),
                             static_cast<int>(widePath.size())) == 0) {
-        return {"open", ENAMETOOLONG};
+        errno = ENAMETOOLONG;
+        return -1;
     }
     // Binary mode: in text mode the C runtime would write each LF as CR LF.
-    const int fd =
-        _wopen(widePath.data(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0) {
-        return {"open", errno};
-    }
-    while (!bytes.empty()) {
-        const int written = _write(fd, bytes.data(), static_cast<unsigned>(bytes.size()));
-        if (written <= 0) {
-            // A write that makes no progress would be retried forever; like
-            // other tools, brindlecast takes it for a full device.
-            const int error = written < 0 ? errno : ENOSPC;
-            _close(fd);
-            return {"write", error};
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    if (_close(fd) != 0) {
-        return {"close", errno};
-    }
-    return {};
+    return _wopen(widePath.data(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
+                  _S_IREAD | _S_IWRITE);
+}
+
+long writeSome(int fd, std::string_view bytes) {
+    const auto size = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1U << 30U));
+    return _write(fd, bytes.data(), size);
+}
+
+int closeFile(int fd) {
+    return _close(fd);
 }
 
 void writeToStandardError(std::span<const std::string_view> pieces) {

@@ -132,6 +132,12 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
 unsigned modeOf(const fs::path& path) {
     return static_cast<unsigned>(fs::status(path).permissions() & fs::perms::mask);
 }
@@ -190,7 +196,18 @@ protected:
         fs::remove_all(dir);
     }
 
-    Outcome run(const Launch& launch) { return runProcess(launch, dir); }
+    // Runs the command in the test's directory with standard input, output
+    // and error on files there.
+    Outcome run(const Launch& launch) {
+        const Streams streams{dir / ".stdin", dir / ".stdout", dir / ".stderr"};
+        writeFile(streams.in, "<html>standard input is never read</html>\n");
+        Outcome outcome;
+        outcome.status = runProcess(launch, dir, streams);
+        outcome.out = readFile(streams.out);
+        outcome.err = readFile(streams.err);
+        for (const fs::path& file : {streams.in, streams.out, streams.err}) fs::remove(file);
+        return outcome;
+    }
 
     Outcome brindlecast(std::vector<std::string> args) {
         return run(Launch(command(kBinary, std::move(args))));

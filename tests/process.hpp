@@ -1,7 +1,7 @@
 #pragma once
 
-// Starts a program as a separate process, the way brindlecast's callers do,
-// and collects what it did. Each system has a file of its own for the calls.
+// Starts a program as a separate process, the way brindlecast's callers do.
+// Each system has a file of its own for the calls.
 
 #include <filesystem>
 #include <optional>
@@ -19,15 +19,15 @@ struct Launch {
     int closedPipe = -1;  // a descriptor to make a pipe whose reader has gone
 };
 
-struct Outcome {
-    int status = -1;  // the exit status, or 128 plus the signal that ended it
-    std::string out;
-    std::string err;
+// The files that a process reads its standard input from and writes its
+// standard output and error to.
+struct Streams {
+    std::filesystem::path in, out, err;
 };
 
-// Runs the command in dir, its standard input a file that says it must not
-// be read, its standard output and error collected through files there.
-Outcome runProcess(const Launch& launch, const std::filesystem::path& dir);
+// Runs the command in dir with its standard streams on these files, and gives
+// its exit status, or 128 plus the number of the signal that ended it.
+int runProcess(const Launch& launch, const std::filesystem::path& dir, const Streams& streams);
 
 // "Linux", "Darwin" or "Windows": the system the tests run on.
 std::string systemName();

@@ -8,30 +8,10 @@
 #include <unistd.h>
 #include <array>
 #include <csignal>
-#include <fstream>
-#include <iterator>
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string readAndRemove(const fs::path& path) {
-    std::string bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    fs::remove(path);
-    return bytes;
-}
-
-}  // namespace
-
-Outcome runProcess(const Launch& launch, const fs::path& dir) {
-    const fs::path out = dir / ".stdout";
-    const fs::path err = dir / ".stderr";
-    const fs::path in = dir / ".stdin";
-    std::ofstream(in, std::ios::binary) << "<html>standard input is never read</html>\n";
+int runProcess(const Launch& launch, const fs::path& dir, const Streams& streams) {
     const pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
@@ -44,9 +24,9 @@ Outcome runProcess(const Launch& launch, const fs::path& dir) {
         // process being killed.
         signal(SIGXFSZ, SIG_IGN);
         umask(launch.umask);
-        dup2(open(in.c_str(), O_RDONLY), 0);
-        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        dup2(open(streams.in.c_str(), O_RDONLY), 0);
+        dup2(open(streams.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        dup2(open(streams.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
         if (launch.closedPipe >= 0) {
             std::array<int, 2> ends{};
             if (pipe(ends.data()) != 0) _exit(125);
@@ -59,12 +39,7 @@ Outcome runProcess(const Launch& launch, const fs::path& dir) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    Outcome outcome;
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = readAndRemove(out);
-    outcome.err = readAndRemove(err);
-    fs::remove(in);
-    return outcome;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string systemName() {

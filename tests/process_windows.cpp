@@ -1,8 +1,6 @@
 #include "process.hpp"
 
 #include <windows.h>
-#include <fstream>
-#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -42,29 +40,15 @@ HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition) {
                        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-std::string readAndRemove(const fs::path& path) {
-    std::string bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    fs::remove(path);
-    return bytes;
-}
-
 }  // namespace
 
-Outcome runProcess(const Launch& launch, const fs::path& dir) {
-    const fs::path outPath = dir / ".stdout";
-    const fs::path errPath = dir / ".stderr";
-    const fs::path inPath = dir / ".stdin";
-    std::ofstream(inPath, std::ios::binary) << "<html>standard input is never read</html>\n";
+int runProcess(const Launch& launch, const fs::path& dir, const Streams& streams) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inheritable(inPath, GENERIC_READ, OPEN_EXISTING);
-    startup.hStdOutput = inheritable(outPath, GENERIC_WRITE, CREATE_ALWAYS);
-    startup.hStdError = inheritable(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdInput = inheritable(streams.in, GENERIC_READ, OPEN_EXISTING);
+    startup.hStdOutput = inheritable(streams.out, GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdError = inheritable(streams.err, GENERIC_WRITE, CREATE_ALWAYS);
 
     std::wstring commandLine;
     for (std::size_t i = 0; i < launch.argv.size(); ++i) {
@@ -74,25 +58,18 @@ Outcome runProcess(const Launch& launch, const fs::path& dir) {
     const std::wstring program = wide(launch.argv[0]);
     const std::wstring directory = dir.wstring();
     PROCESS_INFORMATION process{};
-    Outcome outcome;
+    DWORD status = 127;
     if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                        directory.c_str(), &startup, &process)) {
         WaitForSingleObject(process.hProcess, INFINITE);
-        DWORD status = 0;
         GetExitCodeProcess(process.hProcess, &status);
-        outcome.status = static_cast<int>(status);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
-    } else {
-        outcome.status = 127;
     }
     CloseHandle(startup.hStdInput);
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);
-    outcome.out = readAndRemove(outPath);
-    outcome.err = readAndRemove(errPath);
-    fs::remove(inPath);
-    return outcome;
+    return static_cast<int>(status);
 }
 
 std::string systemName() {
