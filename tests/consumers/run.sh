@@ -10,8 +10,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 no_gtest=-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
 
-"$cmake" -S "$source" -B "$work/brindlecast" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DCMAKE_CXX_COMPILER="$cxx" "$no_gtest" >/dev/null
+"$cmake" -S "$source" -B "$work/brindlecast" --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER="$cxx" "$no_gtest" >/dev/null
 "$cmake" --build "$work/brindlecast" >/dev/null
 "$cmake" --install "$work/brindlecast" --prefix "$work/prefix" >/dev/null
 
