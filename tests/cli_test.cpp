@@ -108,16 +108,16 @@ std::string says(const std::string& error) {
 // Compares what brindlecast printed with the expected text, in which each
 // kAnyDescription stands for one lower-case description.
 ::testing::AssertionResult printed(const std::string& actual, const std::string& expected) {
+    const auto literal = [](const std::string& text) {
+        return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+    };
     std::string pattern;
     std::size_t from = 0;
     for (std::size_t at; (at = expected.find(kAnyDescription, from)) != std::string::npos;
          from = at + kAnyDescription.size()) {
-        pattern += std::regex_replace(expected.substr(from, at - from),
-                                      std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
-        pattern += "(errno [0-9]+|[a-z][^\n]*)";
+        pattern += literal(expected.substr(from, at - from)) + "(errno [0-9]+|[a-z][^\n]*)";
     }
-    pattern +=
-        std::regex_replace(expected.substr(from), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+    pattern += literal(expected.substr(from));
     if (std::regex_match(actual, std::regex(pattern))) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "printed \"" << actual << "\", expected \"" << expected << "\"";
