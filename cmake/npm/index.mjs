@@ -1,0 +1,3 @@
+import { createRequire } from 'node:module';
+
+export const { executable } = createRequire(import.meta.url)('./index.js');

@@ -1,0 +1,30 @@
+# shellcheck shell=bash disable=SC2154
+# Sourced by scripts/check-dist, whose variables and checks it uses.
+# Python: the wheel installed with pip into a fresh venv and with pipx. The
+# command each puts on PATH must be the executable itself, and the path API
+# must give it from the venv's own interpreter, never activated.
+echo "== pip install --no-index --find-links dist/wheel brindlecast, in a fresh venv"
+/usr/bin/python3 -m venv "$work/venv"
+"$work/venv/bin/pip" install --quiet --no-index --find-links dist/wheel brindlecast
+"$work/venv/bin/pip" show brindlecast | grep -E '^(Name|Version):'
+check_executable "$(readlink -f "$work/venv/bin/brindlecast")"
+check_calls "$work/venv/bin/brindlecast"
+[[ $(programs_started "$work/execve" "$work/venv/bin/brindlecast" page.html "$work/out.pdf") == brindlecast ]] ||
+    fail "one call of the venv's command starts more than the executable"
+path=$(cd / && "$work/venv/bin/python" -c 'import brindlecast; print(brindlecast.executable())')
+[[ $path == "$work/venv/bin/brindlecast" ]] || fail "the path API gave $path, not the venv's bin/brindlecast"
+check_executable "$path"
+check_calls "$work/venv/bin/python" -m brindlecast
+
+echo "== pipx install of the wheel"
+# pipx also tries to upgrade pip in a shared venv of its own, which fails
+# with no index and leaves the install alone.
+wheel=$(ls dist/wheel/brindlecast-*-manylinux_*_x86_64.*.whl)
+PIPX_HOME=$work/pipx PIPX_BIN_DIR=$work/pipx/bin PIP_NO_INDEX=1 pipx install "$wheel" >"$work/pipx.log" 2>&1 ||
+    { cat "$work/pipx.log"; fail "pipx install failed"; }
+check_executable "$(readlink -f "$work/pipx/bin/brindlecast")"
+check_calls "$work/pipx/bin/brindlecast"
+
+echo "== start-up of the Python installs against the bare binary"
+time_against_bare 300 venv "$work/venv/bin/brindlecast" page.html -- pipx "$work/pipx/bin/brindlecast" page.html
+time_against_bare 30 python-m "$work/venv/bin/python" -m brindlecast page.html
