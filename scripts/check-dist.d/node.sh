@@ -17,7 +17,9 @@
 # executables themselves (prefer-symlinked-executables). Yarn 4's users add
 # the launcher package, which Yarn runs from a shell wrapper of its own and
 # which starts the executable of the platform package beside it. pnpm's and
-# Yarn 4's users add brindlecast beside, for the path API.
+# Yarn 4's users add brindlecast beside, for the path API; under Plug'n'Play
+# an ES module's import needs Yarn's ESM loader, which Yarn makes for a
+# project of type module, or with pnpEnableEsmLoader as here.
 start_npm_registry
 
 # Runs the pinned package manager NAME with ARGS in the current folder, with
@@ -70,7 +72,7 @@ logged() {
 # executable and none is Node.js, and the path API gives the executable.
 check_project() {
     local name=$1 exec=$2 expected=$3 started program executables=0
-    rm -f out.pdf exec.pdf fail.err fail.status execve.log api.* api-esm.path name.pdf
+    rm -f out.pdf exec.pdf fail.err fail.status execve.log api.path api.error api.pdf api-esm.path name.pdf
     logged "$name: the package script failed" "$name" run test
     cmp out.pdf "$root/tests/data/placeholder.pdf"
     # shellcheck disable=SC2086
@@ -127,6 +129,7 @@ enableTelemetry: false
 enableGlobalCache: false
 globalFolder: "$work/cache/yarn4"
 nodeLinker: ${name#yarn4-}
+pnpEnableEsmLoader: true
 YAML
         ;;
     *-symlinked) echo 'prefer-symlinked-executables=true' >"$project/.npmrc" ;;
