@@ -30,6 +30,19 @@ chmod a-x "$executable"
 path=$(php -r 'require "vendor/autoload.php"; echo \Brindlecast\Brindlecast::executable();')
 check_executable "$path"
 check_alone "$path"
+check_calls "$path"
+# The choice for other systems, as PHP names them there.
+for system in "Windows AMD64:win32-x64/brindlecast.exe" "Windows ARM64:win32-arm64/brindlecast.exe" \
+    "Darwin arm64:darwin-arm64/brindlecast" "Linux aarch64:linux-arm64/brindlecast"; do
+    IFS=' :' read -r family machine expected <<<"$system"
+    chosen=$(php -r 'require "vendor/autoload.php"; echo \Brindlecast\Brindlecast::executableFor($argv[1], $argv[2]);' "$family" "$machine")
+    [[ $chosen == "$project/vendor/brindlecast/brindlecast/bin/$expected" ]] || fail "for $family $machine executableFor gave $chosen"
+done
+status=0
+php -r 'require "vendor/autoload.php"; \Brindlecast\Brindlecast::executableFor("FreeBSD", "amd64");' >"$work/err" 2>&1 || status=$?
+grep -q 'brindlecast: no brindlecast executable is made for FreeBSD amd64; there are executables for linux-x64' "$work/err" ||
+    fail "for FreeBSD, executableFor gave status $status and: $(<"$work/err")"
+echo "executableFor() chooses each system's executable, and throws for FreeBSD: $(grep -o 'brindlecast: no [^;]*' "$work/err")"
 echo "the package: $(du -k "$root"/dist/composer/*.zip | cut -f1) KiB"
 
 echo "== start-up of PHP's ways against the bare binary"

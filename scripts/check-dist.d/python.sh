@@ -25,6 +25,15 @@ PIPX_HOME=$work/pipx PIPX_BIN_DIR=$work/pipx/bin PIP_NO_INDEX=1 pipx install "$w
 check_executable "$(readlink -f "$work/pipx/bin/brindlecast")"
 check_calls "$work/pipx/bin/brindlecast"
 
+echo "== the path API when the executable is gone from the environment"
+cp -a "$work/venv" "$work/broken-venv"
+rm "$work/broken-venv/bin/brindlecast"
+status=0
+"$work/broken-venv/bin/python" -c 'import brindlecast; brindlecast.executable()' 2>"$work/err" || status=$?
+grep -q '^FileNotFoundError: brindlecast: the wheel installed beside .* has no brindlecast for this system (linux)' "$work/err" ||
+    fail "with no executable the path API gave status $status and: $(<"$work/err")"
+tail -1 "$work/err"
+
 echo "== start-up of the Python installs against the bare binary"
 time_against_bare 300 venv "$work/venv/bin/brindlecast" page.html -- pipx "$work/pipx/bin/brindlecast" page.html
 time_against_bare 30 python-m "$work/venv/bin/python" -m brindlecast page.html

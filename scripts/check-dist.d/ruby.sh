@@ -29,6 +29,7 @@ local_gem=$(sed -n 's/^ *brindlecast (\(.*\))$/\1/p' Gemfile.lock)
 path=$(bundle exec ruby -e 'require "brindlecast"; print Brindlecast.executable')
 check_executable "$path"
 check_alone "$path"
+check_calls "$path"
 check_calls bundle exec brindlecast
 bundle binstubs brindlecast >/dev/null
 check_calls bin/brindlecast
