@@ -64,6 +64,7 @@ std::string_view describeError(int error, std::array<char, 256>& text) {
 // Formats every line brindlecast prints: the pieces and a line end.
 template <typename... Pieces>
 void printLine(Pieces... pieces) {
+    static_assert(sizeof...(Pieces) + 1 <= kMaxLinePieces, "a line holds too many pieces");
     const std::array<std::string_view, sizeof...(Pieces) + 1> line = {pieces..., "\n"};
     writeToStandardError(line);
 }

@@ -19,8 +19,10 @@ int openForWriting(const char* path);
 long writeSome(int fd, std::string_view bytes);
 int closeFile(int fd);
 
-// Writes the pieces to standard error in a single call, so that a line shared
-// with other writers stays whole. Whether they arrived is not reported.
+// Writes the pieces, at most kMaxLinePieces of them, to standard error in a
+// single call, so that a line shared with other writers stays whole. Whether
+// they arrived is not reported.
+constexpr std::size_t kMaxLinePieces = 8;
 void writeToStandardError(std::span<const std::string_view> pieces);
 
 // The C library's own description of an error number, copied into text, or an

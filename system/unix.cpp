@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
-#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstring>
@@ -46,9 +45,10 @@ int closeFile(int fd) {
 }
 
 void writeToStandardError(std::span<const std::string_view> pieces) {
-    std::array<iovec, 8> parts{};
+    // printLine, the one formatter, keeps a line within kMaxLinePieces.
+    std::array<iovec, kMaxLinePieces> parts{};
     std::size_t count = 0;
-    for (const std::string_view piece : pieces.first(std::min(pieces.size(), parts.size()))) {
+    for (const std::string_view piece : pieces) {
         parts[count++] = {const_cast<char*>(piece.data()), piece.size()};
     }
     (void)writev(STDERR_FILENO, parts.data(), static_cast<int>(count));

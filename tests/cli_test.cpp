@@ -4,7 +4,6 @@
 // without a reader, an unprivileged user, a read-only mount, a file size
 // limit, names that Windows forbids, and strace's system-call fault injection.
 
-#include "pdf/placeholder_pdf.hpp"
 #include "process.hpp"
 
 #include <gtest/gtest.h>
@@ -60,7 +59,6 @@ std::vector<std::string> command(const std::string& binary, std::vector<std::str
     return words;
 }
 const std::string kUsage = "Usage: brindlecast <input.html> <output.pdf>\n";
-const std::string document(buildPlaceholderPdf());
 
 // What each C library says for the errors these tests provoke, as
 // brindlecast prints it. The library of the build under test picks the
@@ -127,6 +125,10 @@ std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
+
+// The document the program must write: the golden file, never the code
+// under test.
+const std::string document = readFile(BRINDLECAST_TEST_DATA "/placeholder.pdf");
 
 void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -363,10 +365,13 @@ TEST_F(Cli, NewFileModeIs0644LessTheUmaskAndExistingModeIsKept) {
     EXPECT_EQ(readFile(dir / "old.pdf"), document);
 }
 
-TEST_F(Cli, TwoRunsWriteIdenticalBytes) {
-    EXPECT_EQ(brindlecast({"a.html", "first.pdf"}).status, 0);
-    EXPECT_EQ(brindlecast({"other.html", "second.pdf", "extra"}).status, 0);
-    EXPECT_EQ(readFile(dir / "first.pdf"), readFile(dir / "second.pdf"));
+TEST_F(Cli, ASecondRunOverTheFirstsOutputLeavesTheDocument) {
+    // The second run takes the first's output as its input as well, so a
+    // program that read its input, or appended, would leave other bytes.
+    ASSERT_EQ(document.size(), 609u);
+    EXPECT_EQ(brindlecast({"a.html", "out.pdf"}).status, 0);
+    EXPECT_EQ(brindlecast({"out.pdf", "out.pdf", "extra"}).status, 0);
+    EXPECT_EQ(readFile(dir / "out.pdf"), document);
 }
 
 // ---- Failures of the real system ----

@@ -18,15 +18,28 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 groff -man -Tascii -P-cbou "$page" 2>/dev/null | sed 's/^ *//' >"$work/page.txt"
 cd "$work" || exit 1
-"$@" 2>usage.txt
-"$@" missing.html no/such/dir/out.pdf 2>open.txt
-"$@" missing.html out/report.pdf 2>>open.txt
-lines="usage.txt open.txt"
+status=0
+# Runs the program with ARGS; it must fail with status 1 and print exactly one
+# line, which goes into the file NAME.txt.
+failing() {
+    name=$1
+    shift
+    "$@" 2>"$name.txt"
+    code=$?
+    count=$(wc -l <"$name.txt")
+    if [ "$code" != 1 ] || [ "$count" != 1 ]; then
+        echo "$name: status $code and $count lines, not status 1 and one line"
+        status=1
+    fi
+}
+failing usage "$@"
+failing open "$@" missing.html no/such/dir/out.pdf
+failing open-dir "$@" missing.html out/report.pdf
+lines="usage.txt open.txt open-dir.txt"
 if [ -w /dev/full ]; then
-    "$@" page.html /dev/full 2>write.txt
+    failing write "$@" page.html /dev/full
     lines="$lines write.txt"
 fi
-status=0
 for file in $lines; do
     while IFS= read -r line; do
         if grep -qxF -- "$line" page.txt; then

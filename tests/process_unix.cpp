@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <array>
+#include <cerrno>
 #include <csignal>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -37,8 +39,11 @@ int runProcess(const Launch& launch, const fs::path& dir, const Streams& streams
         execvp(launch.argv[0].c_str(), argv.data());
         _exit(127);
     }
+    // A run that never started must not read as a status of the program.
+    if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (waitpid(pid, &status, 0) != pid)
+        throw std::system_error(errno, std::generic_category(), "waitpid");
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -1,6 +1,7 @@
 #include "process.hpp"
 
 #include <windows.h>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -43,6 +44,10 @@ HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition) {
 }  // namespace
 
 int runProcess(const Launch& launch, const fs::path& dir, const Streams& streams) {
+    // A test that asks for what Windows lacks must skip, not pass without it.
+    if (launch.umask != 022 || launch.fileSizeLimit || launch.closedPipe >= 0) {
+        throw std::invalid_argument("Windows has no umask, file size limit or closed pipe to give");
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

@@ -1,5 +1,6 @@
-# shellcheck shell=bash disable=SC2154
-# Sourced by scripts/check-dist, whose variables and checks it uses.
+# shellcheck shell=bash disable=SC2154,SC2164
+# Sourced by scripts/check-dist, whose variables and checks it uses, and
+# whose set -e ends the run at a failed cd.
 # Node: each pinned package manager adds the fixture to an empty project with
 # its README line and install scripts off, and again from the lockfile after
 # the install is removed. Each time a package script and the manager's exec
@@ -41,7 +42,11 @@ manager() {
     esac
 }
 
-platforms=$(cd dist/npm && ls brindlecast-*-*.tgz | grep -v launcher | sed 's/^brindlecast-\(.*\)-[0-9.]*\.tgz$/@brindlecast\/\1/' | xargs)
+platforms=
+for package in dist/npm/brindlecast-*-*.tgz; do
+    package=${package#dist/npm/brindlecast-}
+    [[ $package == launcher-* ]] || platforms+="${platforms:+ }@brindlecast/${package%-*.tgz}"
+done
 pnpm_add="add --save-optional --ignore-scripts $platforms;add --save-dev --ignore-scripts brindlecast"
 pnpm_shim="brindlecast brindlecast dirname sed uname"
 # name | the adds, separated by ; | exec form | reinstall | what one call starts
@@ -146,7 +151,7 @@ YAML
     done
     # A shim shows the line that starts the executable.
     if [[ -f node_modules/.bin/brindlecast && ! -L node_modules/.bin/brindlecast ]]; then
-        grep -F '/bin/brindlecast"' node_modules/.bin/brindlecast
+        grep -F '/bin/brindlecast"' node_modules/.bin/brindlecast || echo "(no line of the shim names the executable)"
     fi
     check_project "$name" "$exec" "$expected"
     if [[ $name == npm ]]; then

@@ -1,5 +1,6 @@
-# shellcheck shell=bash disable=SC2154
-# Sourced by scripts/check-dist, whose variables and checks it uses.
+# shellcheck shell=bash disable=SC2154,SC2164
+# Sourced by scripts/check-dist, whose variables and checks it uses, and
+# whose set -e ends the run at a failed cd.
 # PHP: the Composer package required into a fresh project from an artifact
 # repository, with Packagist turned off. \Brindlecast\Brindlecast::executable()
 # must give this system's executable, and vendor/bin/brindlecast must write
@@ -35,6 +36,7 @@ check_calls "$path"
 for system in "Windows AMD64:win32-x64/brindlecast.exe" "Windows ARM64:win32-arm64/brindlecast.exe" \
     "Darwin arm64:darwin-arm64/brindlecast" "Linux aarch64:linux-arm64/brindlecast"; do
     IFS=' :' read -r family machine expected <<<"$system"
+    # shellcheck disable=SC2016 # PHP's own variables.
     chosen=$(php -r 'require "vendor/autoload.php"; echo \Brindlecast\Brindlecast::executableFor($argv[1], $argv[2]);' "$family" "$machine")
     [[ $chosen == "$project/vendor/brindlecast/brindlecast/bin/$expected" ]] || fail "for $family $machine executableFor gave $chosen"
 done

@@ -1,5 +1,6 @@
-# shellcheck shell=bash disable=SC2154
-# Sourced by scripts/check-dist, whose variables and checks it uses.
+# shellcheck shell=bash disable=SC2154,SC2164
+# Sourced by scripts/check-dist, whose variables and checks it uses, and
+# whose set -e ends the run at a failed cd.
 # Python: the wheel installed with pip into a fresh venv and with pipx. The
 # command each puts on PATH must be the executable itself, and the path API
 # must give it from the venv's own interpreter, never activated.

@@ -1,5 +1,6 @@
-# shellcheck shell=bash disable=SC2154
-# Sourced by scripts/check-dist, whose variables and checks it uses.
+# shellcheck shell=bash disable=SC2154,SC2164
+# Sourced by scripts/check-dist, whose variables and checks it uses, and
+# whose set -e ends the run at a failed cd.
 # Ruby: the gems served from a gem source on loopback (gem generate_index),
 # added with Bundler to a fresh project as the README says. Bundler must pick
 # this machine's gem, lock the gem of every other platform on request, and
@@ -36,7 +37,11 @@ check_calls bin/brindlecast
 echo "one call of bin/brindlecast starts: $(programs_started "$work/execve" bin/brindlecast page.html "$work/out.pdf")"
 
 echo "== bundle lock --add-platform, for the other systems"
-gem_platforms=$(cd "$root/dist/gem" && ls | sed "s/^brindlecast-$version-\(.*\)\.gem$/\1/" | xargs)
+gem_platforms=
+for gem in "$root"/dist/gem/brindlecast-"$version"-*.gem; do
+    gem=${gem##*/brindlecast-"$version"-}
+    gem_platforms+="${gem_platforms:+ }${gem%.gem}"
+done
 # shellcheck disable=SC2086
 bundle lock --add-platform $gem_platforms >>"$work/bundle.log" 2>&1 || { cat "$work/bundle.log"; fail "bundle lock failed"; }
 for platform in $gem_platforms; do

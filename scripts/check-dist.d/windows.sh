@@ -1,5 +1,6 @@
-# shellcheck shell=bash disable=SC2154
-# Sourced by scripts/check-dist, whose variables and checks it uses.
+# shellcheck shell=bash disable=SC2154,SC2164
+# Sourced by scripts/check-dist, whose variables and checks it uses, and
+# whose set -e ends the run at a failed cd.
 # Windows, under wine: the npm packages installed with --os=win32 --cpu=x64,
 # run through the .cmd shims that the pinned shim writers of npm and pnpm
 # make and, through Node's own Windows build, by the path API: by path and
