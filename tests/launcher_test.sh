@@ -33,10 +33,13 @@ launcher() {
     sed "s/@VERSION@/$version/g" "$template" >"$1/bin/brindlecast.bin"
     chmod +x "$1/bin/brindlecast.bin"
 }
-# Installs a stand-in executable for PLATFORM at DIR/bin/brindlecast, which
-# prints its platform and its arguments and exits with status 3.
+# Installs the platform package of VERSION (the launcher's by default) at DIR,
+# with a stand-in executable that prints PLATFORM and its arguments and exits
+# with status 3.
 executable() {
     mkdir -p "$1/bin"
+    printf '{\n  "name": "@brindlecast/%s",\n  "version": "%s",\n  "bin": { "brindlecast": "bin/brindlecast" }\n}\n' \
+        "$2" "${3:-$version}" >"$1/package.json"
     printf '#!/bin/sh\nprintf %%s %s\nprintf " [%%s]" "$@"\necho\nexit 3\n' "$2" >"$1/bin/brindlecast"
     chmod +x "$1/bin/brindlecast"
 }
@@ -53,6 +56,7 @@ check() {
     else
         echo "FAIL: $name: printed [$out] and [$(<"$work/err")], status $status, $started programs started"
         failures=$((failures + 1))
+        return 1
     fi
 }
 
@@ -66,6 +70,25 @@ ln -s ../@brindlecast/launcher/bin/brindlecast.bin "$nm/.bin/brindlecast"
 check "node_modules, the only one installed" "$nm/@brindlecast/launcher/bin/brindlecast.bin" \
     'linux-arm64 [in put.html] [out.pdf]' 2
 check "node_modules, through the .bin link" "$nm/.bin/brindlecast" 'linux-arm64 [in put.html] [out.pdf]' 2
+
+# Two versions met: npm nests this launcher's own version in its folder and
+# leaves the other beside it.
+nested=$work/nested/node_modules/@brindlecast
+launcher "$nested/launcher"
+executable "$nested/launcher/node_modules/@brindlecast/$host" "$host"
+executable "$nested/$host" old 0.0.1
+check "its own version nested, another beside" "$nested/launcher/bin/brindlecast.bin" "$host [in put.html] [out.pdf]" 2
+
+# The launcher nested under another package, its platform package hoisted to
+# the top, where Node's lookup finds it.
+hoisted=$work/hoisted/node_modules
+launcher "$hoisted/other/node_modules/@brindlecast/launcher"
+executable "$hoisted/@brindlecast/$host" "$host"
+check "nested, with the platform package hoisted" "$hoisted/other/node_modules/@brindlecast/launcher/bin/brindlecast.bin" \
+    "$host [in put.html] [out.pdf]" 2
+(cd "$hoisted/other/node_modules/@brindlecast/launcher" &&
+    check "started by a relative path" bin/brindlecast.bin "$host [in put.html] [out.pdf]" 2) ||
+    failures=$((failures + 1))
 
 store=$work/pnpm/node_modules/.pnpm
 launcher "$store/@brindlecast+launcher@$version/node_modules/@brindlecast/launcher"
@@ -94,7 +117,7 @@ none=$work/none/node_modules/@brindlecast
 launcher "$none/launcher"
 status=0
 out=$("$none/launcher/bin/brindlecast.bin" page.html out.pdf 2>&1) || status=$?
-expected="brindlecast: no brindlecast executable for this system is installed beside $none/launcher"
+expected="brindlecast: @brindlecast/$host@$version, which holds the brindlecast executable for this system, is not installed"
 if [[ $status == 127 && $out == "$expected" ]]; then
     echo "ok: none installed"
 else
