@@ -15,13 +15,9 @@ if ! command -v strace >/dev/null; then
     [[ ${CI:-} == true ]] && exit 1
     exit 77
 fi
-case $(uname -sm) in
-"Linux x86_64") host=linux-x64 ;;
-"Linux aarch64") host=linux-arm64 ;;
-"Darwin x86_64") host=darwin-x64 ;;
-"Darwin arm64") host=darwin-arm64 ;;
-*) echo "no platform package for $(uname -sm)" && exit 77 ;;
-esac
+platforms=$(dirname "$0")/../scripts/platforms
+host=$("$platforms" npm-name-for "$(uname -sm)")
+[[ $host ]] || { echo "no platform package for $(uname -sm)" && exit 77; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -30,7 +26,8 @@ failures=0
 # Installs the launcher at DIR/bin/brindlecast.bin.
 launcher() {
     mkdir -p "$1/bin"
-    sed "s/@VERSION@/$version/g" "$template" >"$1/bin/brindlecast.bin"
+    sed "s/@VERSION@/$version/g" "$template" |
+        awk -v cases="$("$platforms" uname-cases)" '/@UNAME_CASES@/ { print cases; next } 1' >"$1/bin/brindlecast.bin"
     chmod +x "$1/bin/brindlecast.bin"
 }
 # Installs the platform package of VERSION (the launcher's by default) at DIR,

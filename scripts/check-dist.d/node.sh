@@ -47,6 +47,12 @@ for package in dist/npm/brindlecast-*-*.tgz; do
     package=${package#dist/npm/brindlecast-}
     [[ $package == launcher-* ]] || platforms+="${platforms:+ }@brindlecast/${package%-*.tgz}"
 done
+# The READMEs give pnpm's users the names of the table's platform packages.
+names=$(scripts/platforms npm-names | paste -sd,)
+for readme in README.md cmake/npm/README.md; do
+    grep -qF "pnpm add --save-optional @brindlecast/{$names}" "$readme" ||
+        fail "$readme does not give pnpm's users @brindlecast/{$names}"
+done
 pnpm_add="add --save-optional --ignore-scripts $platforms;add --save-dev --ignore-scripts brindlecast"
 pnpm_shim="brindlecast brindlecast dirname sed uname"
 # name | the adds, separated by ; | exec form | reinstall | what one call starts
