@@ -23,25 +23,6 @@
 # project of type module, or with pnpEnableEsmLoader as here.
 start_npm_registry
 
-# Runs the pinned package manager NAME with ARGS in the current folder, with
-# the local registry and caches of this run's own.
-manager() {
-    local name=$1
-    shift
-    case $name in
-    npm) node "$pinned/npm/bin/npm-cli.js" --userconfig "$npmrc" --cache "$work/cache/npm" \
-        --no-audit --no-fund --loglevel=error "$@" ;;
-    pnpm*) npm_config_registry=$registry npm_config_store_dir=$work/cache/$name \
-        npm_config_cache_dir=$work/cache/$name-metadata node "$pinned/${name%%-*}/bin/pnpm.cjs" "$@" ;;
-    yarn1) npm_config_registry=$registry YARN_CACHE_FOLDER=$work/cache/yarn1 \
-        node "$pinned/yarn/bin/yarn.js" "$@" ;;
-    yarn4*) YARN_ENABLE_IMMUTABLE_INSTALLS=false node "$pinned/@yarnpkg/cli-dist/bin/yarn.js" "$@" ;;
-    bun) BUN_CONFIG_REGISTRY=$registry BUN_INSTALL_CACHE_DIR=$work/cache/bun \
-        "$pinned/@oven/bun-linux-x64/bin/bun" "$@" ;;
-    *) fail "no package manager is called $name" ;;
-    esac
-}
-
 platforms=
 for package in dist/npm/brindlecast-*-*.tgz; do
     package=${package#dist/npm/brindlecast-}

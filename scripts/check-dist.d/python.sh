@@ -8,10 +8,15 @@ echo "== pip install --no-index --find-links dist/wheel brindlecast, in a fresh 
 /usr/bin/python3 -m venv "$work/venv"
 "$work/venv/bin/pip" install --quiet --no-index --find-links dist/wheel brindlecast
 "$work/venv/bin/pip" show brindlecast | grep -E '^(Name|Version):'
-check_executable "$(readlink -f "$work/venv/bin/brindlecast")"
-check_calls "$work/venv/bin/brindlecast"
-[[ $(programs_started "$work/execve" "$work/venv/bin/brindlecast" page.html "$work/out.pdf") == brindlecast ]] ||
-    fail "one call of the venv's command starts more than the executable"
+# Passes when the COMMAND that an install put on PATH is the executable
+# itself: it writes the document and one call starts nothing else.
+check_command() {
+    check_executable "$(readlink -f "$1")"
+    check_calls "$1"
+    [[ $(programs_started "$work/execve" "$1" page.html "$work/out.pdf") == brindlecast ]] ||
+        fail "one call of $1 starts more than the executable"
+}
+check_command "$work/venv/bin/brindlecast"
 path=$(cd / && "$work/venv/bin/python" -c 'import brindlecast; print(brindlecast.executable())')
 [[ $path == "$work/venv/bin/brindlecast" ]] || fail "the path API gave $path, not the venv's bin/brindlecast"
 check_executable "$path"
@@ -23,8 +28,7 @@ echo "== pipx install of the wheel"
 wheel=$(ls dist/wheel/brindlecast-*-manylinux_*_x86_64.*.whl)
 PIPX_HOME=$work/pipx PIPX_BIN_DIR=$work/pipx/bin PIP_NO_INDEX=1 pipx install "$wheel" >"$work/pipx.log" 2>&1 ||
     { cat "$work/pipx.log"; fail "pipx install failed"; }
-check_executable "$(readlink -f "$work/pipx/bin/brindlecast")"
-check_calls "$work/pipx/bin/brindlecast"
+check_command "$work/pipx/bin/brindlecast"
 
 echo "== the path API when the executable is gone from the environment"
 cp -a "$work/venv" "$work/broken-venv"

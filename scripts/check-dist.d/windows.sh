@@ -19,8 +19,7 @@ mkdir "$windows"
 cp tests/dist/api/api.cjs tests/dist/api/api.mjs "$windows/"
 cd "$windows"
 echo '{ "name": "project", "version": "1.0.0", "private": true }' >package.json
-node "$pinned/npm/bin/npm-cli.js" --userconfig "$npmrc" --cache "$work/cache/npm" --no-audit --no-fund \
-    --loglevel=error install --save-dev --ignore-scripts --os=win32 --cpu=x64 brindlecast
+manager npm install --save-dev --ignore-scripts --os=win32 --cpu=x64 brindlecast
 cd "$root"
 cmp "$windows/$exe" build/windows-x86_64/brindlecast.exe
 echo "$exe: $(file -b "$windows/$exe")"
