@@ -26,8 +26,7 @@ failures=0
 # Installs the launcher at DIR/bin/brindlecast.bin.
 launcher() {
     mkdir -p "$1/bin"
-    sed "s/@VERSION@/$version/g" "$template" |
-        awk -v cases="$("$platforms" uname-cases)" '/@UNAME_CASES@/ { print cases; next } 1' >"$1/bin/brindlecast.bin"
+    "$platforms" launcher "$template" | sed "s/@VERSION@/$version/g" >"$1/bin/brindlecast.bin"
     chmod +x "$1/bin/brindlecast.bin"
 }
 # Installs the platform package of VERSION (the launcher's by default) at DIR,
