@@ -21,7 +21,7 @@ struct WriteResult {
     int error = 0;
 };
 
-WriteResult writeWholeFile(const char* path, std::string_view bytes) {
+WriteResult writeWholeFile(Argument path, std::string_view bytes) {
     const int fd = openForWriting(path);
     if (fd < 0) {
         return {"open", errno};
@@ -61,27 +61,34 @@ std::string_view describeError(int error, std::array<char, 256>& text) {
     return description;
 }
 
+LinePiece piece(std::string_view text) {
+    return {.text = text};
+}
+LinePiece piece(LinePiece piece) {
+    return piece;
+}
+
 // Formats every line brindlecast prints: the pieces and a line end.
 template <typename... Pieces>
 void printLine(Pieces... pieces) {
     static_assert(sizeof...(Pieces) + 1 <= kMaxLinePieces, "a line holds too many pieces");
-    const std::array<std::string_view, sizeof...(Pieces) + 1> line = {pieces..., "\n"};
+    const std::array<LinePiece, sizeof...(Pieces) + 1> line = {piece(pieces)..., piece("\n")};
     writeToStandardError(line);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    const std::span<char* const> args = commandLine(argc, argv);
+    const std::span<const Argument> args = commandLine(argc, argv);
     if (args.size() < 3) {
         printLine(kUsage);
         return 1;
     }
-    const char* outputPath = args[2];
+    const Argument outputPath = args[2];
     const WriteResult result = writeWholeFile(outputPath, buildPlaceholderPdf());
     if (result.failedStep != nullptr) {
         std::array<char, 256> description{};
-        printLine(result.failedStep, " ", outputPath, ": ",
+        printLine(result.failedStep, " ", LinePiece{.argument = outputPath}, ": ",
                   describeError(result.error, description));
         return 1;
     }

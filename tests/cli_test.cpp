@@ -471,6 +471,33 @@ TEST_F(Cli, NamesThatWindowsForbids) {
     EXPECT_EQ(listing(), std::set<std::string>()) << "no file is created";
 }
 
+TEST_F(Cli, AnUnpairedSurrogateNamesNoOtherFile) {
+    if (systemName() != "Windows") GTEST_SKIP() << "Windows only: names elsewhere are bytes";
+    // "a", the high surrogate U+D800 alone, ".pdf": legal on NTFS, but not
+    // valid UTF-16, so that a trip through UTF-8 would make it "a\uFFFD.pdf".
+    const std::string lone = "a\xED\xA0\x80.pdf";  // as the launcher passes it on
+    const fs::path named =
+        dir / std::wstring{L'a', static_cast<wchar_t>(0xD800), L'.', L'p', L'd', L'f'};
+    const fs::path other = dir / u8path("a\uFFFD.pdf");
+    writeFile(other, "another file");
+    // Whether this file system holds such a name: NTFS does, wine does not.
+    writeFile(named, "");
+    const bool held = fs::exists(named);
+    fs::remove(named);
+
+    const Outcome outcome = brindlecast({"page.html", lone});
+
+    EXPECT_EQ(readFile(other), "another file");
+    if (held) {
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(readFile(named), document);
+    } else {
+        // The line shows the name in UTF-8, where U+FFFD stands for the surrogate.
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "open a\uFFFD.pdf: " + says("ENOENT") + "\n");
+    }
+}
+
 // A sanitizer build's leak check cannot run under ptrace and would fail the
 // traced run.
 const std::string kNoLeakCheck = "--env=ASAN_OPTIONS=detect_leaks=0";

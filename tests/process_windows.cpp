@@ -7,11 +7,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// UTF-16 from UTF-8, which may also hold a lone surrogate encoded as any
+// other code point is (WTF-8), so that a test can pass a name that is legal
+// on NTFS but not valid UTF-16. The system's own conversion would replace it.
 std::wstring wide(const std::string& utf8) {
-    std::wstring text(utf8.size() + 1, L'\0');
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                           text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<std::size_t>(length));
+    std::wstring text;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            point = point << 6 | (static_cast<unsigned char>(utf8.at(i + k)) & 0x3F);
+        }
+        if (point > 0xFFFF) {
+            text.push_back(static_cast<wchar_t>(0xD800 + ((point - 0x10000) >> 10)));
+            point = 0xDC00 + (point & 0x3FF);
+        }
+        text.push_back(static_cast<wchar_t>(point));
+        i += length;
+    }
     return text;
 }
 

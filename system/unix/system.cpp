@@ -26,13 +26,14 @@ int xsiStrerror(int error, char* text, std::size_t size) {
 
 }  // namespace
 
-std::span<char* const> commandLine(int argc, char** argv) {
+std::span<const Argument> commandLine(int argc, char** argv) {
     // A write to a pipe whose reader has gone then fails with EPIPE.
     (void)std::signal(SIGPIPE, SIG_IGN);
-    return {argv, static_cast<std::size_t>(argc)};
+    const Argument* const args = argv;
+    return {args, static_cast<std::size_t>(argc)};
 }
 
-int openForWriting(const char* path) {
+int openForWriting(Argument path) {
     return open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
 }
 
@@ -44,12 +45,14 @@ int closeFile(int fd) {
     return close(fd);
 }
 
-void writeToStandardError(std::span<const std::string_view> pieces) {
+void writeToStandardError(std::span<const LinePiece> pieces) {
     // printLine, the one formatter, keeps a line within kMaxLinePieces.
     std::array<iovec, kMaxLinePieces> parts{};
     std::size_t count = 0;
-    for (const std::string_view piece : pieces) {
-        parts[count++] = {const_cast<char*>(piece.data()), piece.size()};
+    for (const LinePiece& piece : pieces) {
+        const std::string_view text =
+            piece.argument != nullptr ? std::string_view(piece.argument) : piece.text;
+        parts[count++] = {const_cast<char*>(text.data()), text.size()};
     }
     (void)writev(STDERR_FILENO, parts.data(), static_cast<int>(count));
 }
