@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,9 +63,11 @@ const std::string kUsage = "Usage: brindlecast <input.html> <output.pdf>\n";
 
 // What each C library says for the errors these tests provoke, as
 // brindlecast prints it. The library of the build under test picks the
-// column, so a wrong word fails wherever it comes from. Where Windows and
-// wine word an error differently, or report another error number, the
-// Windows column asks only for the form of a description.
+// column, so a wrong word fails wherever it comes from. The Windows column is
+// Microsoft's C runtime; where wine's words differ, given as "(wine: ...)",
+// or where Windows reports another error number for the case, it asks only
+// for the form of a description. The README shows this table: the rows that
+// differ as a table, the texts every library shares in a sentence.
 const std::string kAnyDescription = "<a description>";
 struct Texts {
     std::string glibc, musl, darwin, windows;
@@ -80,6 +83,7 @@ const std::map<std::string, Texts> kTexts = {
     {"EISDIR", {"is a directory", "is a directory", "is a directory", "permission denied"}},
     {"ENOENT", same("no such file or directory")},
     {"ENOSPC", same("no space left on device")},
+    // Windows reports a path through a file as another error.
     {"ENOTDIR", {"not a directory", "not a directory", "not a directory", kAnyDescription}},
     {"EROFS", same("read-only file system")},
     {"EINVAL", same("invalid argument")},
@@ -88,19 +92,82 @@ const std::map<std::string, Texts> kTexts = {
     {"ELOOP",
      {"too many levels of symbolic links", "symbolic link loop",
       "too many levels of symbolic links", kAnyDescription}},
+    // wine reports a name too long as another error.
     {"ENAMETOOLONG",
-     {"file name too long", "filename too long", "file name too long", kAnyDescription}},
-    // Linux's EDOTDOT, which musl has no text for.
-    {"73", {"RFS specific error", "errno 73", "errno 73", kAnyDescription}},
+     {"file name too long", "filename too long", "file name too long",
+      "filename too long (wine: file name too long)"}},
+    {"EMFILE",
+     {"too many open files", "no file descriptors available", "too many open files",
+      "too many open files"}},
+    {"EBUSY",
+     {"device or resource busy", "resource busy", "resource busy",
+      "resource device (wine: device or resource busy)"}},
+    {"ENXIO",
+     {"no such device or address", "no such device or address", "device not configured",
+      "no such device or address"}},
+    // Linux's EDOTDOT, which macOS knows as ERPCMISMATCH and musl not at all.
+    {"73", {"RFS specific error", "errno 73", "RPC version wrong", "errno 73"}},
 };
 
 std::string says(const std::string& error) {
     const Texts& texts = kTexts.at(error);
     const std::string libc = BRINDLECAST_LIBC;
-    return libc == "musl"      ? texts.musl
-           : libc == "darwin"  ? texts.darwin
-           : libc == "windows" ? texts.windows
-                               : texts.glibc;
+    const std::string text = libc == "musl"      ? texts.musl
+                             : libc == "darwin"  ? texts.darwin
+                             : libc == "windows" ? texts.windows
+                                                 : texts.glibc;
+    return text.find(" (wine: ") != std::string::npos ? kAnyDescription : text;
+}
+
+// The README shows the table above to users: each error whose texts differ
+// as a row of its table, with "—" for any description, and the texts that
+// every library shares in one sentence.
+TEST(ErrorTexts, TheReadmeShowsTheTestsTexts) {
+    std::ifstream readme(BRINDLECAST_README);
+    ASSERT_TRUE(readme) << BRINDLECAST_README;
+    std::map<std::string, std::vector<std::string>> rows;
+    std::set<std::string> shared;
+    bool inTable = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line == "| error | glibc | musl | macOS | Windows |") inTable = true;
+        if (inTable && line.rfind("|", 0) != 0) inTable = false;
+        if (inTable && line.rfind("| error ", 0) != 0 && line.rfind("|---", 0) != 0) {
+            std::vector<std::string> cells;
+            const std::string inner = line.substr(2, line.size() - 4);
+            for (std::size_t from = 0, at = 0; at != std::string::npos; from = at + 3) {
+                at = inner.find(" | ", from);
+                cells.push_back(inner.substr(from, at - from));
+            }
+            rows[cells.front().substr(0, cells.front().find(' '))] = {cells.begin() + 1,
+                                                                      cells.end()};
+        }
+        if (line.rfind("Every library agrees on ", 0) == 0) {
+            std::string sentence = line;
+            for (std::string more; std::getline(readme, more) && !more.empty();) {
+                sentence += " " + more;
+            }
+            const std::regex quoted("\"([^\"]+)\"");
+            for (auto it = std::sregex_iterator(sentence.begin(), sentence.end(), quoted);
+                 it != std::sregex_iterator(); ++it) {
+                shared.insert((*it)[1]);
+            }
+        }
+    }
+    std::map<std::string, std::vector<std::string>> expectedRows;
+    std::set<std::string> expectedShared;
+    for (const auto& [error, texts] : kTexts) {
+        std::vector<std::string> cells = {texts.glibc, texts.musl, texts.darwin, texts.windows};
+        for (std::string& cell : cells) {
+            if (cell == kAnyDescription) cell = "—";
+        }
+        if (std::count(cells.begin(), cells.end(), cells.front()) == 4) {
+            expectedShared.insert(cells.front());
+        } else {
+            expectedRows[error] = cells;
+        }
+    }
+    EXPECT_EQ(rows, expectedRows);
+    EXPECT_EQ(shared, expectedShared);
 }
 
 // Compares what brindlecast printed with the expected text, in which each
@@ -543,6 +610,9 @@ TEST_F(Cli, InjectedFailures) {
         {{"write:error=41"}, "write out.pdf: errno 41\n"},
         {{"write:error=73"}, "write out.pdf: " + says("73") + "\n"},
         {{"write:error=4001"}, "write out.pdf: errno 4001\n"},
+        {{"open,openat:error=EMFILE"}, "open out.pdf: " + says("EMFILE") + "\n"},
+        {{"open,openat:error=ENXIO"}, "open out.pdf: " + says("ENXIO") + "\n"},
+        {{"close:error=EBUSY"}, "close out.pdf: " + says("EBUSY") + "\n"},
         // After a failed write the close's own failure is not reported.
         {{"write:error=ENOSPC", "close:error=EIO"}, "write out.pdf: " + says("ENOSPC") + "\n"},
     };
