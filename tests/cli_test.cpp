@@ -130,8 +130,8 @@ TEST(ErrorTexts, TheReadmeShowsTheTestsTexts) {
     bool inTable = false;
     for (std::string line; std::getline(readme, line);) {
         if (line == "| error | glibc | musl | macOS | Windows |") inTable = true;
-        if (inTable && line.rfind("|", 0) != 0) inTable = false;
-        if (inTable && line.rfind("| error ", 0) != 0 && line.rfind("|---", 0) != 0) {
+        if (inTable && !line.starts_with("|")) inTable = false;
+        if (inTable && !line.starts_with("| error ") && !line.starts_with("|---")) {
             std::vector<std::string> cells;
             const std::string inner = line.substr(2, line.size() - 4);
             for (std::size_t from = 0, at = 0; at != std::string::npos; from = at + 3) {
@@ -141,7 +141,7 @@ TEST(ErrorTexts, TheReadmeShowsTheTestsTexts) {
             rows[cells.front().substr(0, cells.front().find(' '))] = {cells.begin() + 1,
                                                                       cells.end()};
         }
-        if (line.rfind("Every library agrees on ", 0) == 0) {
+        if (line.starts_with("Every library agrees on ")) {
             std::string sentence = line;
             for (std::string more; std::getline(readme, more) && !more.empty();) {
                 sentence += " " + more;
