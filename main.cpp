@@ -61,11 +61,12 @@ std::string_view describeError(int error, std::array<char, 256>& text) {
     return description;
 }
 
+// A piece of a line is text, or an argument, which comes as a LinePiece.
 LinePiece piece(std::string_view text) {
     return {.text = text};
 }
-LinePiece piece(LinePiece piece) {
-    return piece;
+LinePiece piece(const LinePiece& argument) {
+    return argument;
 }
 
 // Formats every line brindlecast prints: the pieces and a line end.
