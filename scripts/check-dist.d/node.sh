@@ -23,12 +23,8 @@
 # project of type module, or with pnpEnableEsmLoader as here.
 start_npm_registry
 
-platforms=
-for package in dist/npm/brindlecast-*-*.tgz; do
-    package=${package#dist/npm/brindlecast-}
-    [[ $package == launcher-* ]] || platforms+="${platforms:+ }@brindlecast/${package%-*.tgz}"
-done
-# The READMEs give pnpm's users the names of the table's platform packages.
+# The platform packages of the table, which the READMEs give pnpm's users.
+platforms=$(scripts/platforms npm-names | sed 's|^|@brindlecast/|' | xargs)
 names=$(scripts/platforms npm-names | paste -sd,)
 for readme in README.md cmake/npm/README.md; do
     grep -qF "pnpm add --save-optional @brindlecast/{$names}" "$readme" ||

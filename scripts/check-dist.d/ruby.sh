@@ -37,11 +37,7 @@ check_calls bin/brindlecast
 echo "one call of bin/brindlecast starts: $(programs_started "$work/execve" bin/brindlecast page.html "$work/out.pdf")"
 
 echo "== bundle lock --add-platform, for the other systems"
-gem_platforms=
-for gem in "$root"/dist/gem/brindlecast-"$version"-*.gem; do
-    gem=${gem##*/brindlecast-"$version"-}
-    gem_platforms+="${gem_platforms:+ }${gem%.gem}"
-done
+gem_platforms=$("$root/scripts/platforms" gem-platforms | xargs)
 # shellcheck disable=SC2086
 bundle lock --add-platform $gem_platforms >>"$work/bundle.log" 2>&1 || { cat "$work/bundle.log"; fail "bundle lock failed"; }
 for platform in $gem_platforms; do
