@@ -26,7 +26,7 @@ start_npm_registry
 # The platform packages of the table, which the READMEs give pnpm's users.
 platforms=$(scripts/platforms npm-names | sed 's|^|@brindlecast/|' | xargs)
 names=$(scripts/platforms npm-names | paste -sd,)
-for readme in README.md cmake/npm/README.md; do
+for readme in README.md packaging/npm/README.md; do
     grep -qF "pnpm add --save-optional @brindlecast/{$names}" "$readme" ||
         fail "$readme does not give pnpm's users @brindlecast/{$names}"
 done
