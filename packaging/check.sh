@@ -8,7 +8,8 @@
 #   version      the version of the packages in dist/
 #   binary       this machine's executable as the release builds it
 #   document     the document the executable writes, to compare with
-#   work         a fresh folder, removed at exit with every server in servers
+#   work         a fresh folder, removed at exit after every server in servers
+#                is stopped and every mount point in mounts unmounted
 #
 # and gives these checks and helpers:
 #
@@ -47,8 +48,11 @@ fi
 
 work=$(mktemp -d)
 servers=()
+mounts=()
 cleanup() {
+    local mount
     ((${#servers[@]})) && kill "${servers[@]}" 2>/dev/null
+    for mount in "${mounts[@]}"; do umount "$mount" || umount -l "$mount"; done
     rm -rf "$work"
 }
 trap cleanup EXIT
