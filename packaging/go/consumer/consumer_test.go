@@ -6,6 +6,7 @@ package consumer
 import (
 	"bytes"
 	"errors"
+	"fmt"
 	"os"
 	"os/exec"
 	"path/filepath"
@@ -16,15 +17,22 @@ import (
 	"github.com/brindlecast/brindlecast-go"
 )
 
-func TestExecutable(t *testing.T) {
-	results := os.Getenv("RESULTS")
-	if results == "" {
-		t.Fatal("RESULTS names no folder for the results")
+var converter string
+
+// save writes what the test saw into the folder RESULTS.
+func save(name, text string) {
+	if err := os.WriteFile(filepath.Join(os.Getenv("RESULTS"), name), []byte(text), 0o644); err != nil {
+		fmt.Fprintln(os.Stderr, err)
+		os.Exit(1)
 	}
-	save := func(name, text string) {
-		if err := os.WriteFile(filepath.Join(results, name), []byte(text), 0o644); err != nil {
-			t.Fatal(err)
-		}
+}
+
+// TestMain gets the path and puts its folder first on PATH once, before any
+// test runs in parallel, as the README shows.
+func TestMain(m *testing.M) {
+	if os.Getenv("RESULTS") == "" {
+		fmt.Fprintln(os.Stderr, "RESULTS names no folder for the results")
+		os.Exit(1)
 	}
 	// Processes started together, with START_AT in Unix nanoseconds, ask
 	// for the path at one moment, to race for the cache.
@@ -32,26 +40,35 @@ func TestExecutable(t *testing.T) {
 		time.Sleep(time.Until(time.Unix(0, at)))
 	}
 	start := time.Now()
-	converter, err := brindlecast.Executable()
+	path, err := brindlecast.Executable()
 	save("took", strconv.FormatInt(time.Since(start).Nanoseconds(), 10))
 	if err != nil {
 		save("error", err.Error())
-		t.Fatal(err)
+		fmt.Fprintln(os.Stderr, err)
+		os.Exit(1)
 	}
-	save("path", converter)
+	save("path", path)
+	converter = path
+	os.Setenv("PATH", filepath.Dir(path)+string(os.PathListSeparator)+os.Getenv("PATH"))
+	os.Exit(m.Run())
+}
 
-	// BRINDLECAST_EMULATOR, such as qemu-aarch64, runs the executable where
-	// the kernel cannot.
-	command := func(args ...string) *exec.Cmd {
-		if emulator := os.Getenv("BRINDLECAST_EMULATOR"); emulator != "" {
-			return exec.Command(emulator, append([]string{converter}, args...)...)
-		}
-		return exec.Command(converter, args...)
+// command runs the executable at path, through BRINDLECAST_EMULATOR, such as
+// qemu-aarch64, where the kernel cannot.
+func command(path string, args ...string) *exec.Cmd {
+	if emulator := os.Getenv("BRINDLECAST_EMULATOR"); emulator != "" {
+		return exec.Command(emulator, append([]string{path}, args...)...)
 	}
-	if output, err := command("page.html", filepath.Join(results, "out.pdf")).CombinedOutput(); err != nil {
+	return exec.Command(path, args...)
+}
+
+func TestExecutable(t *testing.T) {
+	t.Parallel()
+	results := os.Getenv("RESULTS")
+	if output, err := command(converter, "page.html", filepath.Join(results, "out.pdf")).CombinedOutput(); err != nil {
 		t.Fatalf("%s: %v: %s", converter, err, output)
 	}
-	failed := command("page.html", filepath.Join(results, "nodir", "out.pdf"))
+	failed := command(converter, "page.html", filepath.Join(results, "nodir", "out.pdf"))
 	var stderr bytes.Buffer
 	failed.Stderr = &stderr
 	var exit *exec.ExitError
@@ -60,13 +77,36 @@ func TestExecutable(t *testing.T) {
 	}
 	save("fail.status", strconv.Itoa(exit.ExitCode()))
 	save("fail.err", stderr.String())
+}
 
-	// With its folder first on PATH, code that runs brindlecast by name
-	// finds it.
-	t.Setenv("PATH", filepath.Dir(converter)+string(os.PathListSeparator)+os.Getenv("PATH"))
+// With its folder first on PATH, code that runs brindlecast by name finds
+// it, in tests that run in parallel.
+func TestByName(t *testing.T) {
+	t.Parallel()
 	byName, err := exec.LookPath("brindlecast")
 	if err != nil {
 		t.Fatal(err)
 	}
 	save("byname", byName)
+}
+
+// A test that gave the cache a folder of its own, such as t.TempDir(), has
+// it removed when it ends; a later call must still give the executable.
+// The check names that folder in REMOVE.
+func TestRemovedCache(t *testing.T) {
+	removed := os.Getenv("REMOVE")
+	if removed == "" {
+		t.Skip("REMOVE names no folder to remove")
+	}
+	if err := os.RemoveAll(removed); err != nil {
+		t.Fatal(err)
+	}
+	path, err := brindlecast.Executable()
+	if err != nil {
+		t.Fatal(err)
+	}
+	if output, err := command(path, "page.html", filepath.Join(os.Getenv("RESULTS"), "again.pdf")).CombinedOutput(); err != nil {
+		t.Fatalf("%s: %v: %s", path, err, output)
+	}
+	save("again", path)
 }
