@@ -1,0 +1,1 @@
+//! The code under test would be here; its test is tests/converter.rs.
