@@ -29,10 +29,11 @@ if(BRINDLECAST_NOTICES)
   # The stanzas for the code of others that the link pulled in follow the
   # project's own.
   configure_file(cmake/copyright.in copyright.own @ONLY)
-  add_custom_command(TARGET brindlecast POST_BUILD
+  add_custom_command(OUTPUT copyright
                      COMMAND cat copyright.own > copyright
                      COMMAND ${PROJECT_SOURCE_DIR}/scripts/notices debian-copyright ${PROJECT_BINARY_DIR} >> copyright
-                     WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+                     DEPENDS ${notices_depends} ${PROJECT_BINARY_DIR}/copyright.own)
+  add_custom_target(brindlecast_copyright ALL DEPENDS copyright)
   # CPack has no Built-Using field: cmake/built-using.cmake, read when the
   # .deb is made, adds it from the executable's link.
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/built-using.cmake)

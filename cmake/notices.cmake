@@ -25,6 +25,8 @@ elseif(BRINDLECAST_ZIG_TARGET)
 endif()
 set_property(TARGET brindlecast PROPERTY RULE_LAUNCH_LINK
              "${PROJECT_SOURCE_DIR}/cmake/link-log ${PROJECT_BINARY_DIR}/brindlecast.link")
-add_custom_command(TARGET brindlecast POST_BUILD
-                   COMMAND ${PROJECT_SOURCE_DIR}/scripts/notices text ${PROJECT_BINARY_DIR}
-                           > ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES)
+set(notices_depends brindlecast ${PROJECT_SOURCE_DIR}/scripts/notices ${PROJECT_SOURCE_DIR}/cmake/third-party.txt)
+add_custom_command(OUTPUT THIRD-PARTY-NOTICES
+                   COMMAND ${PROJECT_SOURCE_DIR}/scripts/notices text ${PROJECT_BINARY_DIR} > THIRD-PARTY-NOTICES
+                   DEPENDS ${notices_depends})
+add_custom_target(brindlecast_notices ALL DEPENDS THIRD-PARTY-NOTICES)
