@@ -4,11 +4,12 @@
 # option to its COFF and Mach-O linkers, prints the linker's command line.
 # Neither changes a byte of the executable. After the link, scripts/notices
 # writes THIRD-PARTY-NOTICES, the notices of that code, which the packages
-# install beside the licence; it names the host's files by their Debian
-# packages, and so is on by default for zig's builds and on Debian.
+# install beside the licence. It names the host's files by their Debian
+# packages, and so is on by default for zig's builds and for static builds
+# on Debian, the builds that the packages ship.
 find_program(BRINDLECAST_DPKG_QUERY dpkg-query)
 mark_as_advanced(BRINDLECAST_DPKG_QUERY)
-if(BRINDLECAST_ZIG_TARGET OR BRINDLECAST_DPKG_QUERY)
+if(BRINDLECAST_ZIG_TARGET OR (BRINDLECAST_STATIC AND BRINDLECAST_DPKG_QUERY))
   set(notices_default ON)
 else()
   set(notices_default OFF)
