@@ -25,12 +25,31 @@ file(READ LICENSE license_text)
 string(STRIP "${license_text}" license_text)
 string(REPLACE "\n\n" "\n.\n" license_text "${license_text}")
 string(REPLACE "\n" "\n " license_text "${license_text}")
-configure_file(cmake/copyright.in copyright @ONLY)
+if(BRINDLECAST_NOTICES)
+  # The stanzas for the code of others that the link pulled in follow the
+  # project's own.
+  configure_file(cmake/copyright.in copyright.own @ONLY)
+  add_custom_command(OUTPUT copyright
+                     COMMAND cat copyright.own > copyright
+                     COMMAND ${PROJECT_SOURCE_DIR}/scripts/notices debian-copyright ${PROJECT_BINARY_DIR} >> copyright
+                     DEPENDS ${notices_depends} ${PROJECT_BINARY_DIR}/copyright.own)
+  add_custom_target(brindlecast_copyright ALL DEPENDS copyright)
+  # CPack has no Built-Using field: cmake/built-using.cmake, read when the
+  # .deb is made, adds it from the executable's link.
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/built-using.cmake)
+  set(CPACK_BRINDLECAST_NOTICES ${PROJECT_SOURCE_DIR}/scripts/notices)
+  set(CPACK_BRINDLECAST_BUILD ${PROJECT_BINARY_DIR})
+else()
+  configure_file(cmake/copyright.in copyright @ONLY)
+endif()
 configure_file(cmake/lintian-overrides.in lintian-overrides @ONLY)
 
 install(TARGETS brindlecast EXPORT brindlecastTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/brindlecast.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_BINARY_DIR}/copyright README.md DESTINATION ${package_docdir})
+if(BRINDLECAST_NOTICES)
+  install(FILES ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES DESTINATION ${package_docdir})
+endif()
 # Files that only a Debian package wants are a component of their own, which
 # a plain install leaves out and the .deb takes in.
 install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${package_docdir}

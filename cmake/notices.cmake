@@ -1,0 +1,33 @@
+# The link of brindlecast writes what it pulled in to brindlecast.link in the
+# build folder, from which scripts/notices learns whose code the executable
+# holds: ELF linkers print their link map, and zig c++, which passes no such
+# option to its COFF and Mach-O linkers, prints the linker's command line.
+# Neither changes a byte of the executable. After the link, scripts/notices
+# writes THIRD-PARTY-NOTICES, the notices of that code, which the packages
+# install beside the licence. It names the host's files by their Debian
+# packages, and so is on by default for zig's builds and for static builds
+# on Debian, the builds that the packages ship.
+find_program(BRINDLECAST_DPKG_QUERY dpkg-query)
+mark_as_advanced(BRINDLECAST_DPKG_QUERY)
+if(BRINDLECAST_ZIG_TARGET OR (BRINDLECAST_STATIC AND BRINDLECAST_DPKG_QUERY))
+  set(notices_default ON)
+else()
+  set(notices_default OFF)
+endif()
+option(BRINDLECAST_NOTICES "Write THIRD-PARTY-NOTICES from the link and install it" ${notices_default})
+if(NOT BRINDLECAST_NOTICES)
+  return()
+endif()
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  target_link_options(brindlecast PRIVATE LINKER:--print-map)
+elseif(BRINDLECAST_ZIG_TARGET)
+  target_link_options(brindlecast PRIVATE -v)
+endif()
+set_property(TARGET brindlecast PROPERTY RULE_LAUNCH_LINK
+             "${PROJECT_SOURCE_DIR}/cmake/link-log ${PROJECT_BINARY_DIR}/brindlecast.link")
+set(notices_depends brindlecast ${PROJECT_SOURCE_DIR}/scripts/notices ${PROJECT_SOURCE_DIR}/cmake/third-party.txt)
+add_custom_command(OUTPUT THIRD-PARTY-NOTICES
+                   COMMAND ${PROJECT_SOURCE_DIR}/scripts/notices text ${PROJECT_BINARY_DIR} > THIRD-PARTY-NOTICES
+                   DEPENDS ${notices_depends})
+add_custom_target(brindlecast_notices ALL DEPENDS THIRD-PARTY-NOTICES)
