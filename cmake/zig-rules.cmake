@@ -11,3 +11,10 @@ foreach(lang C CXX)
   # compiler for macOS.
   set(CMAKE_${lang}_VERBOSE_FLAG "-v")
 endforeach()
+
+# The pinned zig lets lld-link write the time of the link into a Windows
+# executable, and refuses the options that would stop it, so each link is
+# followed by a step that clears it.
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  list(APPEND CMAKE_CXX_LINK_EXECUTABLE "${CMAKE_CURRENT_LIST_DIR}/../scripts/clear-link-time <TARGET>")
+endif()
