@@ -14,7 +14,12 @@ endforeach()
 
 # The pinned zig lets lld-link write the time of the link into a Windows
 # executable, and refuses the options that would stop it, so each link is
-# followed by a step that clears it.
-if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
-  list(APPEND CMAKE_CXX_LINK_EXECUTABLE "${CMAKE_CURRENT_LIST_DIR}/../scripts/clear-link-time <TARGET>")
+# run by a script that clears it afterwards. The script runs the link
+# itself, in one command, as CMake runs a Windows link's commands (the last
+# of the rule's list) without a shell, and a launcher of the link (the link
+# log that the notices read) must see the link's own output. CMake reads
+# this file more than once.
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows" AND NOT CMAKE_CXX_LINK_EXECUTABLE MATCHES "clear-link-time")
+  list(POP_BACK CMAKE_CXX_LINK_EXECUTABLE link)
+  list(APPEND CMAKE_CXX_LINK_EXECUTABLE "${CMAKE_CURRENT_LIST_DIR}/../scripts/clear-link-time <TARGET> ${link}")
 endif()
