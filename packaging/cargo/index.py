@@ -26,18 +26,18 @@ def index_path(name):
 
 def dependencies(table, target=None):
     for section, kind in KINDS.items():
-        for name, spec in sorted(table.get(section, {}).items()):
-            if isinstance(spec, str):
-                spec = {"version": spec}
+        for name, dependency in sorted(table.get(section, {}).items()):
+            if isinstance(dependency, str):
+                dependency = {"version": dependency}
             yield {
                 "name": name,
-                "req": spec.get("version", "*"),
-                "features": spec.get("features", []),
-                "optional": spec.get("optional", False),
-                "default_features": spec.get("default-features", True),
+                "req": dependency.get("version", "*"),
+                "features": dependency.get("features", []),
+                "optional": dependency.get("optional", False),
+                "default_features": dependency.get("default-features", True),
                 "target": target,
                 "kind": kind,
-                **({"package": spec["package"]} if "package" in spec else {}),
+                **({"package": dependency["package"]} if "package" in dependency else {}),
             }
 
 
