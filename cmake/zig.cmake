@@ -19,6 +19,9 @@ string(REGEX MATCH "^([a-z0-9_]+)-([a-z]+)" _ "${BRINDLECAST_ZIG_TARGET}")
 set(CMAKE_SYSTEM_PROCESSOR ${CMAKE_MATCH_1})
 if(CMAKE_MATCH_2 STREQUAL "macos")
   set(CMAKE_SYSTEM_NAME Darwin)
+  # macOS calls the architecture arm64, as uname -m says there, and so do
+  # its archives' names.
+  string(REPLACE aarch64 arm64 CMAKE_SYSTEM_PROCESSOR ${CMAKE_SYSTEM_PROCESSOR})
 elseif(CMAKE_MATCH_2 STREQUAL "windows")
   set(CMAKE_SYSTEM_NAME Windows)
   # Windows calls the architecture arm64, and so do its archives' names.
