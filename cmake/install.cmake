@@ -34,15 +34,9 @@ if(BRINDLECAST_NOTICES)
                      COMMAND ${PROJECT_SOURCE_DIR}/scripts/notices debian-copyright ${PROJECT_BINARY_DIR} >> copyright
                      DEPENDS ${notices_depends} ${PROJECT_BINARY_DIR}/copyright.own)
   add_custom_target(brindlecast_copyright ALL DEPENDS copyright)
-  # CPack has no Built-Using field: cmake/built-using.cmake, read when the
-  # .deb is made, adds it from the executable's link.
-  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/built-using.cmake)
-  set(CPACK_BRINDLECAST_NOTICES ${PROJECT_SOURCE_DIR}/scripts/notices)
-  set(CPACK_BRINDLECAST_BUILD ${PROJECT_BINARY_DIR})
 else()
   configure_file(cmake/copyright.in copyright @ONLY)
 endif()
-configure_file(cmake/lintian-overrides.in lintian-overrides @ONLY)
 
 install(TARGETS brindlecast EXPORT brindlecastTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/brindlecast.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -54,11 +48,6 @@ endif()
 # a plain install leaves out and the .deb takes in.
 install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${package_docdir}
         COMPONENT debian EXCLUDE_FROM_ALL)
-if(BRINDLECAST_STATIC)
-  install(FILES ${PROJECT_BINARY_DIR}/lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${PROJECT_NAME}
-          COMPONENT debian EXCLUDE_FROM_ALL)
-endif()
 
 install(EXPORT brindlecastTargets NAMESPACE brindlecast:: DESTINATION ${cmake_package_dir})
 configure_package_config_file(cmake/brindlecastConfig.cmake.in brindlecastConfig.cmake
@@ -90,6 +79,8 @@ set(CPACK_COMPONENTS_ALL Unspecified debian)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_LICENSE MIT)
+# Linked dynamically, as Debian builds its packages, the .deb depends on the
+# libraries that its executable needs, as dpkg-shlibdeps finds them.
 if(NOT BRINDLECAST_STATIC)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()

@@ -5,15 +5,15 @@
 # Neither changes a byte of the executable. After the link, scripts/notices
 # writes THIRD-PARTY-NOTICES, the notices of that code, which the packages
 # install beside the licence. It is Python, and names the host's files by
-# their Debian packages, and so is on for zig's builds and for static builds
-# on Debian, the builds that the packages ship, where Python is installed:
-# a build for its own use needs neither. The choice is made again at each
-# configure unless BRINDLECAST_NOTICES is given.
+# their Debian packages, and so is on for zig's builds and for optimised
+# builds on Debian, the builds that the packages ship, where Python is
+# installed: a build for its own use needs neither. The choice is made again
+# at each configure unless BRINDLECAST_NOTICES is given.
 if(NOT DEFINED BRINDLECAST_NOTICES)
   find_program(BRINDLECAST_DPKG_QUERY dpkg-query)
   find_program(BRINDLECAST_PYTHON3 python3)
   mark_as_advanced(BRINDLECAST_DPKG_QUERY BRINDLECAST_PYTHON3)
-  if(BRINDLECAST_PYTHON3 AND (BRINDLECAST_ZIG_TARGET OR (BRINDLECAST_STATIC AND BRINDLECAST_DPKG_QUERY)))
+  if(BRINDLECAST_PYTHON3 AND (BRINDLECAST_ZIG_TARGET OR (CMAKE_BUILD_TYPE STREQUAL "Release" AND BRINDLECAST_DPKG_QUERY)))
     set(BRINDLECAST_NOTICES ON)
   else()
     set(BRINDLECAST_NOTICES OFF)
