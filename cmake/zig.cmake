@@ -30,8 +30,18 @@ else()
   set(CMAKE_SYSTEM_NAME Linux)
 endif()
 
-set(CMAKE_CXX_COMPILER ${ZIG} c++ -target ${BRINDLECAST_ZIG_TARGET})
-set(CMAKE_C_COMPILER ${ZIG} cc -target ${BRINDLECAST_ZIG_TARGET})
+# zig builds the target's C and C++ libraries for each optimisation and
+# stripping that a link asks for, and keeps them in its cache. CMake is
+# given the target as a compiler target, which it passes on every line, so
+# that it identifies the compiler from an object file without linking one;
+# its other checks link their programs in the Release configuration, as the
+# builds do. Otherwise zig would build every library a second time,
+# unoptimised, for those checks alone.
+set(CMAKE_CXX_COMPILER ${ZIG} c++)
+set(CMAKE_C_COMPILER ${ZIG} cc)
+set(CMAKE_CXX_COMPILER_TARGET ${BRINDLECAST_ZIG_TARGET})
+set(CMAKE_C_COMPILER_TARGET ${BRINDLECAST_ZIG_TARGET})
+set(CMAKE_TRY_COMPILE_CONFIGURATION Release)
 # Release executables are linked stripped, as the host's strip cannot read
 # another target's binaries.
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT -s)
