@@ -7,7 +7,7 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
+#include <charconv>
 #include <string_view>
 
 namespace {
@@ -44,12 +44,17 @@ WriteResult writeWholeFile(Argument path, std::string_view bytes) {
 }
 
 // The system's description of an error number, its first letter lowered, or
-// "errno N" where the C library has none for the number.
+// "errno N" where the C library has none for the number. The number is
+// written by to_chars, which the headers hold, as a printf would pull the C
+// library's whole formatter, floating point and all, into the executable.
 std::string_view describeError(int error, std::array<char, 256>& text) {
     std::string_view description = systemDescription(error, text);
     if (description.empty()) {
-        const int length = std::snprintf(text.data(), text.size(), "errno %d", error);
-        description = {text.data(), static_cast<std::size_t>(length)};
+        constexpr std::string_view kPrefix = "errno ";
+        kPrefix.copy(text.data(), kPrefix.size());
+        const char* end =
+            std::to_chars(text.data() + kPrefix.size(), text.data() + text.size(), error).ptr;
+        description = {text.data(), static_cast<std::size_t>(end - text.data())};
     }
     // The first letter is lowered only where it begins an ordinary word: an
     // abbreviation such as "I/O error" or "RPC struct is bad" keeps its case.
