@@ -1,5 +1,5 @@
 import { createHash } from 'node:crypto';
-import { createReadStream, existsSync, rmdirSync, rmSync } from 'node:fs';
+import { createReadStream, rmdirSync, rmSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import * as core from '@actions/core';
 import * as tc from '@actions/tool-cache';
@@ -56,11 +56,8 @@ async function downloadRelease(version, platform, mirror) {
   core.info(`${name}: SHA-256 ${actual}, as released`);
   const unpacked = name.endsWith('.zip') ? await tc.extractZip(archive) : await tc.extractTar(archive);
   rmSync(archive);
-  const folder = join(unpacked, name.replace(/\.(tar\.gz|zip)$/, ''));
-  if (!existsSync(join(folder, 'bin', platform.executable))) {
-    throw new Error(`${name} holds no ${folder.slice(unpacked.length + 1)}/bin/${platform.executable}`);
-  }
-  return folder;
+  // The archive holds one folder, named as the archive is.
+  return join(unpacked, name.replace(/\.(tar\.gz|zip)$/, ''));
 }
 
 // Copies the unpacked release into the tool cache, where a later job on this
