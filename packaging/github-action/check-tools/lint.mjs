@@ -27,9 +27,11 @@ for (const file of files) {
   const lines = readFileSync(file, 'utf8').split('\n');
   let workflows = 0;
   for (let start = 0; start < lines.length; start += 1) {
-    if (lines[start] !== '```yaml') continue;
-    const end = lines.indexOf('```', start + 1);
-    const block = lines.slice(start + 1, end);
+    // A fence may be indented, in a list.
+    const indent = lines[start].match(/^(\s*)```ya?ml$/)?.[1];
+    if (indent === undefined) continue;
+    const end = lines.indexOf(`${indent}\`\`\``, start + 1);
+    const block = lines.slice(start + 1, end).map((line) => line.slice(indent.length));
     start = end;
     if (!block.some((line) => line.includes(action))) continue;
     workflows += 1;
@@ -40,16 +42,16 @@ for (const file of files) {
     const workflow = bare ? [...workflowHead, ...block.map((line) => `      ${line}`)] : block;
     const offset = bare ? workflowHead.length : 0;
     for (const finding of lint(`${workflow.join('\n')}\n`, file)) {
-      report(file, first + finding.line - 1 - offset, finding.column, `${finding.message} [${finding.kind}]`);
+      report(file, first + finding.line - 1 - offset, finding.column + indent.length, `${finding.message} [${finding.kind}]`);
     }
     block.forEach((line, index) => {
       const tag = line.match(new RegExp(`${action}@(\\S+)`))?.[1];
       if (tag && tag !== `v${version.split('.')[0]}`) {
-        report(file, first + index, line.indexOf(tag) + 1, `the action's tag is ${tag}, not v${version.split('.')[0]}`);
+        report(file, first + index, indent.length + line.indexOf(tag) + 1, `the action's tag is ${tag}, not v${version.split('.')[0]}`);
       }
       const asked = line.match(/^\s*version:\s*['"]?([^'"\s]+)/)?.[1];
       if (asked && asked !== version) {
-        report(file, first + index, line.indexOf(asked) + 1, `asks for brindlecast ${asked}, not ${version}`);
+        report(file, first + index, indent.length + line.indexOf(asked) + 1, `asks for brindlecast ${asked}, not ${version}`);
       }
     });
   }
