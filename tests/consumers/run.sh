@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds two small CMake projects that take brindlecast in as their test
 # fixture, one with FetchContent, by the lines that docs/cmake.md gives, and
-# one with find_package after an install,
-# where GoogleTest cannot be found, and runs their own tests.
+# one with find_package after an install, where GoogleTest cannot be found,
+# and runs their own tests.
 #
 # Usage: run.sh CMAKE CTEST SOURCE_DIR CXX WORK_DIR
 set -eu
