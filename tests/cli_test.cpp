@@ -66,8 +66,8 @@ const std::string kUsage = "Usage: brindlecast <input.html> <output.pdf>\n";
 // column, so a wrong word fails wherever it comes from. The Windows column is
 // Microsoft's C runtime; where wine's words differ, given as "(wine: ...)",
 // or where Windows reports another error number for the case, it asks only
-// for the form of a description. The README shows this table: the rows that
-// differ as a table, the texts every library shares in a sentence.
+// for the form of a description. docs/contract.md shows this table: the rows
+// that differ as a table, the texts every library shares in a sentence.
 const std::string kAnyDescription = "<a description>";
 struct Texts {
     std::string glibc, musl, darwin, windows;
@@ -119,16 +119,16 @@ std::string says(const std::string& error) {
     return text.find(" (wine: ") != std::string::npos ? kAnyDescription : text;
 }
 
-// The README shows the table above to users: each error whose texts differ
-// as a row of its table, with "—" for any description, and the texts that
-// every library shares in one sentence.
-TEST(ErrorTexts, TheReadmeShowsTheTestsTexts) {
-    std::ifstream readme(BRINDLECAST_README);
-    ASSERT_TRUE(readme) << BRINDLECAST_README;
+// docs/contract.md shows the table above to users: each error whose texts
+// differ as a row of its table, with "—" for any description, and the texts
+// that every library shares in one sentence.
+TEST(ErrorTexts, TheContractShowsTheTestsTexts) {
+    std::ifstream contract(BRINDLECAST_CONTRACT);
+    ASSERT_TRUE(contract) << BRINDLECAST_CONTRACT;
     std::map<std::string, std::vector<std::string>> rows;
     std::set<std::string> shared;
     bool inTable = false;
-    for (std::string line; std::getline(readme, line);) {
+    for (std::string line; std::getline(contract, line);) {
         if (line == "| error | glibc | musl | macOS | Windows |") inTable = true;
         if (inTable && !line.starts_with("|")) inTable = false;
         if (inTable && !line.starts_with("| error ") && !line.starts_with("|---")) {
@@ -143,7 +143,7 @@ TEST(ErrorTexts, TheReadmeShowsTheTestsTexts) {
         }
         if (line.starts_with("Every library agrees on ")) {
             std::string sentence = line;
-            for (std::string more; std::getline(readme, more) && !more.empty();) {
+            for (std::string more; std::getline(contract, more) && !more.empty();) {
                 sentence += " " + more;
             }
             const std::regex quoted("\"([^\"]+)\"");

@@ -1,5 +1,16 @@
 # Runs BRINDLECAST as the converter and fails unless it wrote the document in
-# EXPECTED and exited 0.
+# EXPECTED and exited 0. A test that takes the converter's path as its own
+# tests do, after --converter, gives it there instead.
+if(NOT DEFINED BRINDLECAST)
+  math(EXPR last "${CMAKE_ARGC} - 2")
+  foreach(i RANGE ${last})
+    if("${CMAKE_ARGV${i}}" STREQUAL "--converter")
+      math(EXPR next "${i} + 1")
+      set(BRINDLECAST "${CMAKE_ARGV${next}}")
+    endif()
+  endforeach()
+endif()
+file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/out.pdf)
 execute_process(COMMAND ${BRINDLECAST} page.html ${CMAKE_CURRENT_BINARY_DIR}/out.pdf
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
