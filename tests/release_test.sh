@@ -162,9 +162,9 @@ said() {
     echo "ok: $name: $last"
 }
 
-# SHA256SUMS's names without their folders are those a user has, and so
-# must name one file each.
-shared=$(cut -c67- dist/SHA256SUMS | sed 's|.*/||' | sort | uniq -d)
+# SHA256SUMS's names of the files a user downloads, without their folders,
+# as docs/verifying.md's sed keeps them, must name one file each.
+shared=$(sed -En 's#  (.*/)?([Bb]rindlecast[^/]*|install\.(sh|ps1))$#\2#p' dist/SHA256SUMS | sort | uniq -d)
 if [[ $shared ]]; then
     echo "FAIL: files of SHA256SUMS share the names ${shared//$'\n'/ } once their folders are dropped"
     failures=$((failures + 1))
