@@ -1,6 +1,7 @@
 # Runs BRINDLECAST as the converter and fails unless it wrote the document in
-# EXPECTED and exited 0. A test that takes the converter's path as its own
-# tests do, after --converter, gives it there instead.
+# EXPECTED to OUTPUT and exited 0. A test that takes the converter's path as
+# its own tests do, after --converter, gives it there instead. Each test names
+# its own OUTPUT, since ctest may run a project's tests at the same time.
 if(NOT DEFINED BRINDLECAST)
   math(EXPR last "${CMAKE_ARGC} - 2")
   foreach(i RANGE ${last})
@@ -10,15 +11,15 @@ if(NOT DEFINED BRINDLECAST)
     endif()
   endforeach()
 endif()
-file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/out.pdf)
-execute_process(COMMAND ${BRINDLECAST} page.html ${CMAKE_CURRENT_BINARY_DIR}/out.pdf
+file(REMOVE ${OUTPUT})
+execute_process(COMMAND ${BRINDLECAST} page.html ${OUTPUT}
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "brindlecast exited ${status}")
 endif()
-file(SHA256 ${CMAKE_CURRENT_BINARY_DIR}/out.pdf written)
+file(SHA256 ${OUTPUT} written)
 file(SHA256 ${EXPECTED} expected)
 if(NOT written STREQUAL expected)
-  message(FATAL_ERROR "out.pdf is not the document")
+  message(FATAL_ERROR "${OUTPUT} is not the document")
 endif()
 message(STATUS "brindlecast wrote the document: ${written}")

@@ -23,7 +23,7 @@ no_gtest=-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
 version=$(sed -n '/^project(brindlecast/,/)/s/^ *VERSION \([0-9.]*\)$/\1/p' "$source/CMakeLists.txt")
 awk '/^```cmake$/ { block = 1; next } block && /^```$/ { exit } block' "$source/docs/cmake.md" |
     sed -e 's|<this repository>|https://github.com/brindlecast/brindlecast.git|' -e "s|<a release>|v$version|" \
-        -e "s|COMMAND report_test |COMMAND \${CMAKE_COMMAND} -DEXPECTED=\${EXPECTED_PDF} -P $here/check_document.cmake |" \
+        -e "s|COMMAND report_test |COMMAND \${CMAKE_COMMAND} -DEXPECTED=\${EXPECTED_PDF} -DOUTPUT=\${CMAKE_CURRENT_BINARY_DIR}/report.pdf -P $here/check_document.cmake |" \
         >"$work/snippet.cmake"
 grep -q '^FetchContent_Declare(brindlecast GIT_REPOSITORY https://' "$work/snippet.cmake" ||
     { echo "docs/cmake.md gives no FetchContent_Declare line to fill in"; exit 1; }
