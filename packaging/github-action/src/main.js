@@ -5,10 +5,10 @@ import * as core from '@actions/core';
 import * as tc from '@actions/tool-cache';
 import releases from './releases.json' with { type: 'json' };
 
-// What brindlecast's packaging wrote in: where its releases are published,
-// the archive that each runner's RUNNER_OS and RUNNER_ARCH take, and the
+// What brindlecast's packaging wrote in: the release this action belongs to,
+// where its releases are published, the archive that each runner's RUNNER_OS and RUNNER_ARCH take, and the
 // SHA-256 of every release archive this action installs.
-const { download, platforms, checksums } = releases;
+const { release, download, platforms, checksums } = releases;
 
 function choosePlatform(version) {
   const { RUNNER_OS: runnerOs, RUNNER_ARCH: runnerArch } = process.env;
@@ -82,7 +82,9 @@ async function cache(folder, version, arch) {
 }
 
 async function run() {
-  const version = core.getInput('version', { required: true });
+  // An empty version, as an unset matrix entry gives, means the action's own
+  // release, and a tag's name the release it names.
+  const version = (core.getInput('version') || release).replace(/^v(?=\d)/, '');
   const mirror = core.getInput('mirror') || `${download}/v${version}`;
   const platform = choosePlatform(version);
   const arch = platform.arch.toLowerCase();
