@@ -6,8 +6,9 @@ import * as tc from '@actions/tool-cache';
 import releases from './releases.json' with { type: 'json' };
 
 // What brindlecast's packaging wrote in: the release this action belongs to,
-// where its releases are published, the archive that each runner's RUNNER_OS and RUNNER_ARCH take, and the
-// SHA-256 of every release archive this action installs.
+// where its releases are published, the archive that each runner's
+// RUNNER_OS and RUNNER_ARCH take, and the SHA-256 of every release archive
+// this action installs.
 const { release, download, platforms, checksums } = releases;
 
 function choosePlatform(version) {
