@@ -7,7 +7,7 @@
 #   root         the top of the tree
 #   version      the version of the packages in dist/
 #   binary       this machine's executable as the release builds it
-#   document     the document the executable writes, to compare with
+#   document     a copy of the document the executable writes, to compare with
 #   work         a fresh folder, removed at exit after every server in servers
 #                is stopped and every mount point in mounts unmounted
 #
@@ -38,7 +38,6 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/release/CMakeCache.txt 2>/dev/null || true)
 binary=$root/build/musl/brindlecast
-document=$root/tests/data/placeholder.pdf
 spawn_timer=$root/build/static/bench/spawn_timer
 scripts/install-packages curl strace file
 if [[ -z $version || ! -x $binary || ! -x $spawn_timer ]]; then
@@ -56,6 +55,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# A copy in the check's own folder, which the other users a check runs as
+# reach wherever the tree is checked out.
+cp "$root/tests/data/placeholder.pdf" "$work/document.pdf"
+document=$work/document.pdf
 
 fail() {
     echo "${0#"$root"/}: $*" >&2
