@@ -164,7 +164,7 @@ said() {
 
 # SHA256SUMS's names of the files a user downloads, without their folders,
 # as docs/verifying.md's sed keeps them, must name one file each.
-shared=$(sed -En 's#  (.*/)?([Bb]rindlecast[^/]*|install\.(sh|ps1))$#\2#p' dist/SHA256SUMS | sort | uniq -d)
+shared=$(cd dist && eval "${sums%%|*}" | cut -c67- | sort | uniq -d)
 if [[ $shared ]]; then
     echo "FAIL: files of SHA256SUMS share the names ${shared//$'\n'/ } once their folders are dropped"
     failures=$((failures + 1))
@@ -180,6 +180,7 @@ good=("gpg: Good signature from \"release-test <release-test@brindlecast.invalid
 # their status, 0 or failed.
 cases=(
     "an archive from the release page|$archive||$archive: OK|0"
+    "an archive and the executable unpacked beside it|$archive|tar -xzf $archive --strip-components=2 --wildcards '*/bin/brindlecast'|$archive: OK|0"
     "a wheel from PyPI|$wheel||${wheel##*/}: OK|0"
     "the NuGet package from the release|$nupkg||${nupkg##*/}: OK|0"
     "an archive changed after it was summed|$archive|change $archive|$archive: FAILED|failed"
