@@ -164,7 +164,7 @@ said() {
 
 # SHA256SUMS's names of the files a user downloads, without their folders,
 # as docs/verifying.md's sed keeps them, must name one file each.
-shared=$(cd dist && eval "${sums%%|*}" | cut -c67- | sort | uniq -d)
+shared=$(cd dist && eval "${sums%% | *}" | cut -c67- | sort | uniq -d)
 if [[ $shared ]]; then
     echo "FAIL: files of SHA256SUMS share the names ${shared//$'\n'/ } once their folders are dropped"
     failures=$((failures + 1))
