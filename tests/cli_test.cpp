@@ -256,10 +256,14 @@ protected:
     }
 
     void TearDown() override {
-        // Undo any locked directory so that the tree can be removed.
+        // Undo any locked directory, and any read-only file, which Windows
+        // would not remove, so that the tree can be removed.
         for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-            if (entry.symlink_status().type() == fs::file_type::directory) {
+            const fs::file_type type = entry.symlink_status().type();
+            if (type == fs::file_type::directory) {
                 fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+            } else if (type == fs::file_type::regular) {
+                fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
             }
         }
         fs::remove_all(dir);
@@ -272,6 +276,10 @@ protected:
         writeFile(streams.in, "<html>standard input is never read</html>\n");
         Outcome outcome;
         outcome.status = runProcess(launch, dir, streams);
+        if (outcome.status == kKilledStillRunning) {
+            ADD_FAILURE() << "still running after " << launch.timeLimit
+                          << " s, so killed: " << ::testing::PrintToString(launch.argv);
+        }
         outcome.out = readFile(streams.out);
         outcome.err = readFile(streams.err);
         for (const fs::path& file : {streams.in, streams.out, streams.err}) fs::remove(file);
@@ -314,6 +322,12 @@ struct Case {
     const char* written;  // the file that must hold the document, if any
 };
 
+void twoPages(const fs::path& d) {
+    writeFile(d / "a.html", "<p>a</p>");
+    writeFile(d / "b.html", "<p>b</p>");
+    writeFile(d / "c.pdf", "not the document");
+}
+
 // clang-format off
 const std::vector<Case> kCases = {
     {"no_arguments", {}, {}, kUsage, nullptr},
@@ -324,6 +338,11 @@ const std::vector<Case> kCases = {
     {"options_are_not_parsed", {}, {"--quiet", "a.html", "b.pdf"}, "", "a.html"},
     {"hyphen_is_an_ordinary_file", {}, {"page.html", "-"}, "", "-"},
     {"input_path_is_the_output_path", {}, {"same.pdf", "same.pdf"}, "", "same.pdf"},
+    // Nothing expands a wildcard, which the Windows C runtime would do for
+    // the program if asked: "*.html" would become a.html b.html, and the
+    // document would go over b.html.
+    {"wildcards_are_not_expanded", twoPages, {"*.html", "out.pdf", "*"}, "", "out.pdf"},
+    {"question_marks_are_not_expanded", twoPages, {"?.html", "out.pdf", "?.pdf"}, "", "out.pdf"},
     {"output_in_a_subdirectory", [](const fs::path& d) { fs::create_directory(d / "sub"); },
      {"page.html", "sub/../sub/out"}, "", "sub/out"},
     {"existing_longer_file_is_truncated",
@@ -441,6 +460,38 @@ TEST_F(Cli, ASecondRunOverTheFirstsOutputLeavesTheDocument) {
     EXPECT_EQ(readFile(dir / "out.pdf"), document);
 }
 
+TEST_F(Cli, StartsWithoutStandardStreams) {
+    REQUIRE_UNIX("descriptors that a process can be started without");
+    // The output then takes the lowest free descriptor, 0 when standard
+    // input is closed, which is a file like any other.
+    const std::vector<std::vector<int>> cases = {{0}, {1}, {2}, {0, 1, 2}};
+    for (const std::vector<int>& closed : cases) {
+        SCOPED_TRACE(::testing::PrintToString(closed) + " closed");
+        fs::remove(dir / "out.pdf");
+        Launch launch(command(kBinary, {"page.html", "out.pdf"}));
+        launch.closed = closed;
+        const Outcome outcome = run(launch);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(readFile(dir / "out.pdf"), document);
+    }
+    // A failure with nowhere to print it still exits 1.
+    Launch launch(command(kBinary, {"page.html", "missing/out.pdf"}));
+    launch.closed = {2};
+    EXPECT_EQ(run(launch).status, 1);
+}
+
+TEST_F(Cli, ANewFileIsWritable) {
+    // Windows keeps one read-only attribute where Unix has permission bits:
+    // either way its owner must be able to write the new file and remove it.
+    ASSERT_EQ(brindlecast({"page.html", "out.pdf"}).status, 0);
+    EXPECT_NE(fs::status(dir / "out.pdf").permissions() & fs::perms::owner_write, fs::perms::none)
+        << "out.pdf was created read-only";
+    std::error_code error;
+    fs::remove(dir / "out.pdf", error);
+    EXPECT_FALSE(error) << "out.pdf cannot be removed: " << error.message();
+}
+
 // ---- Failures of the real system ----
 
 TEST_F(Cli, WriteToAFullDeviceFails) {
@@ -529,13 +580,16 @@ TEST_F(Cli, ShortWriteThenFileSizeLimitIsAWriteError) {
 
 TEST_F(Cli, NamesThatWindowsForbids) {
     if (systemName() != "Windows") GTEST_SKIP() << "Windows only: these are names elsewhere";
+    // A file that "a?b.pdf" and "a*b.pdf" would match, were they expanded.
+    writeFile(dir / "axb.pdf", "earlier contents");
     for (const std::string c : {"<", ">", "\"", "|", "?", "*"}) {
         const std::string name = "a" + c + "b.pdf";
         const Outcome outcome = brindlecast({"page.html", name});
         EXPECT_EQ(outcome.status, 1) << name;
         EXPECT_EQ(outcome.err, "open " + name + ": " + says("EINVAL") + "\n");
     }
-    EXPECT_EQ(listing(), std::set<std::string>()) << "no file is created";
+    EXPECT_EQ(listing(), std::set<std::string>{"axb.pdf"}) << "no file is created";
+    EXPECT_EQ(readFile(dir / "axb.pdf"), "earlier contents");
 }
 
 TEST_F(Cli, AnUnpairedSurrogateNamesNoOtherFile) {
@@ -572,7 +626,8 @@ const std::string kNoLeakCheck = "--env=ASAN_OPTIONS=detect_leaks=0";
 // Runs brindlecast under strace with faults injected into the system calls
 // that touch the output file, which must not exist yet. strace matches the
 // open by the path as passed, and later calls by the descriptor's absolute
-// path.
+// path. A fault must end the run, never make it retry for ever, so a run
+// still going after some seconds is killed and fails the test.
 Launch underStrace(const fs::path& dir, const std::vector<std::string>& injections) {
     const std::string output = "out.pdf";
     Launch launch(
@@ -581,6 +636,7 @@ Launch underStrace(const fs::path& dir, const std::vector<std::string>& injectio
         launch.argv.insert(launch.argv.end(), {"-e", "inject=" + injection});
     }
     launch.argv = concat(launch.argv, command(kBinary, {"page.html", output}));
+    launch.timeLimit = 10;
     return launch;
 }
 
@@ -641,10 +697,20 @@ TEST_F(Cli, TouchesNothingButTheOutputFile) {
         EXPECT_EQ(line.find("(0,"), std::string::npos) << "standard input used: " << line;
         EXPECT_EQ(line.find("(1,"), std::string::npos) << "standard output used: " << line;
     }
-    // musl adds O_LARGEFILE, which changes nothing on a 64-bit system.
-    const std::regex openForWriting(
-        R"("out.pdf", O_WRONLY\|O_CREAT\|O_TRUNC(\|O_LARGEFILE)?, 0644\))");
-    EXPECT_TRUE(std::regex_search(trace, openForWriting)) << trace;
+    // The open must write only, create, truncate, and give a new file mode
+    // 0644 before the umask; other flags, such as O_CLOEXEC or musl's
+    // O_LARGEFILE, change nothing that a caller sees.
+    std::smatch call;
+    ASSERT_TRUE(std::regex_search(trace, call, std::regex(R"("out.pdf", ([A-Z_|]+), (0[0-7]*)\))")))
+        << "no open of out.pdf with a mode:\n"
+        << trace;
+    std::set<std::string> flags;
+    std::istringstream words(call[1].str());
+    for (std::string flag; std::getline(words, flag, '|');) flags.insert(flag);
+    for (const std::string needed : {"O_WRONLY", "O_CREAT", "O_TRUNC"}) {
+        EXPECT_TRUE(flags.contains(needed)) << call[0] << " lacks " << needed;
+    }
+    EXPECT_EQ(call[2].str(), "0644") << call[0];
 }
 
 }  // namespace

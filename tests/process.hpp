@@ -16,8 +16,16 @@ struct Launch {
     // What only Unix offers; the tests that set these skip elsewhere.
     unsigned umask = 022;
     std::optional<unsigned long long> fileSizeLimit;  // in bytes
-    int closedPipe = -1;  // a descriptor to make a pipe whose reader has gone
+    int closedPipe = -1;      // a descriptor to make a pipe whose reader has gone
+    std::vector<int> closed;  // standard streams to start it without
+    // Seconds after which a run that has not ended is killed, with all it
+    // started, and reported as kKilledStillRunning; none if zero.
+    unsigned timeLimit = 0;
 };
+
+// The status of a run killed at its time limit, which no exit status or
+// signal gives.
+constexpr int kKilledStillRunning = -1;
 
 // The files that a process reads its standard input from and writes its
 // standard output and error to.
@@ -26,7 +34,8 @@ struct Streams {
 };
 
 // Runs the command in dir with its standard streams on these files, and gives
-// its exit status, or 128 plus the number of the signal that ended it.
+// its exit status, 128 plus the number of the signal that ended it, or
+// kKilledStillRunning.
 int runProcess(const Launch& launch, const std::filesystem::path& dir, const Streams& streams);
 
 // "Linux", "Darwin" or "Windows": the system the tests run on.

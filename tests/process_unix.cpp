@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <system_error>
 
@@ -35,15 +36,30 @@ int runProcess(const Launch& launch, const fs::path& dir, const Streams& streams
             close(ends[0]);
             dup2(ends[1], launch.closedPipe);
         }
+        for (const int fd : launch.closed) close(fd);
+        // A group of its own, so that a run killed at its time limit takes
+        // with it what it started, such as strace's tracee.
+        if (launch.timeLimit != 0) setpgid(0, 0);
         if (!launch.argv0.empty()) argv[0] = const_cast<char*>(launch.argv0.c_str());
         execvp(launch.argv[0].c_str(), argv.data());
         _exit(127);
     }
     // A run that never started must not read as a status of the program.
     if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
+    if (launch.timeLimit != 0) setpgid(pid, pid);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(launch.timeLimit);
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        throw std::system_error(errno, std::generic_category(), "waitpid");
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &status, launch.timeLimit != 0 ? WNOHANG : 0)) == 0) {
+        if (Clock::now() >= deadline) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return kKilledStillRunning;
+        }
+        usleep(10000);
+    }
+    if (ended != pid) throw std::system_error(errno, std::generic_category(), "waitpid");
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

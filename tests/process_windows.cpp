@@ -59,8 +59,10 @@ HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition) {
 
 int runProcess(const Launch& launch, const fs::path& dir, const Streams& streams) {
     // A test that asks for what Windows lacks must skip, not pass without it.
-    if (launch.umask != 022 || launch.fileSizeLimit || launch.closedPipe >= 0) {
-        throw std::invalid_argument("Windows has no umask, file size limit or closed pipe to give");
+    if (launch.umask != 022 || launch.fileSizeLimit || launch.closedPipe >= 0 ||
+        !launch.closed.empty()) {
+        throw std::invalid_argument(
+            "Windows has no umask, file size limit, closed pipe or closed stream to give");
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -80,8 +82,14 @@ int runProcess(const Launch& launch, const fs::path& dir, const Streams& streams
     DWORD status = 127;
     if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                        directory.c_str(), &startup, &process)) {
-        WaitForSingleObject(process.hProcess, INFINITE);
-        GetExitCodeProcess(process.hProcess, &status);
+        const DWORD limit = launch.timeLimit != 0 ? launch.timeLimit * 1000 : INFINITE;
+        if (WaitForSingleObject(process.hProcess, limit) == WAIT_TIMEOUT) {
+            TerminateProcess(process.hProcess, 1);
+            WaitForSingleObject(process.hProcess, INFINITE);
+            status = static_cast<DWORD>(kKilledStillRunning);
+        } else {
+            GetExitCodeProcess(process.hProcess, &status);
+        }
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
