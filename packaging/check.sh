@@ -33,6 +33,11 @@
 #   free_port                   a free loopback port
 #   wait_for URL LOG            waits until the server last started answers
 #                               at URL, or fails with its LOG
+#   stalled_mirror NAME KIND    starts a server on loopback that takes every
+#                               connection and then sends nothing (KIND
+#                               silent) or an answer's headers and a first
+#                               byte, and nothing more (KIND headers), and
+#                               sets NAME to its address
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -132,4 +137,30 @@ wait_for() {
     done
     cat "$log"
     fail "the server at $url never answered"
+}
+
+stalled_mirror() {
+    local port
+    port=$(free_port)
+    /usr/bin/python3 - "$port" "$2" <<'PY' &
+import socket, sys
+server = socket.create_server(("127.0.0.1", int(sys.argv[1])))
+held = []
+while True:
+    connection = server.accept()[0]
+    held.append(connection)
+    if sys.argv[2] == "headers":
+        try:
+            if connection.recv(65536):
+                connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                                   b"Content-Length: 1000000\r\n\r\n\x1f")
+        except OSError:
+            pass
+PY
+    servers+=($!)
+    for _ in $(seq 100); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+        sleep 0.1
+    done
+    printf -v "$1" 'http://127.0.0.1:%s' "$port"
 }

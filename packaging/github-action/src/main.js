@@ -1,7 +1,11 @@
-import { createHash } from 'node:crypto';
-import { createReadStream, rmdirSync, rmSync } from 'node:fs';
+import { createHash, randomUUID } from 'node:crypto';
+import {
+  accessSync, constants, createReadStream, createWriteStream, existsSync, mkdirSync, rmdirSync, rmSync, statfsSync,
+} from 'node:fs';
 import { dirname, join } from 'node:path';
+import { pipeline } from 'node:stream/promises';
 import * as core from '@actions/core';
+import { HttpClient } from '@actions/http-client';
 import * as tc from '@actions/tool-cache';
 import releases from './releases.json' with { type: 'json' };
 
@@ -29,6 +33,118 @@ function choosePlatform(version) {
   return platform;
 }
 
+// A mirror that connects and then sends nothing, or stops halfway, must fail
+// the step in about a minute: an attempt gives up after 15 s without a byte
+// or 60 s in all, and the action tries three times, 2 s apart.
+const idleSeconds = 15;
+const attemptSeconds = 60;
+const attempts = 3;
+const pauseSeconds = 2;
+
+// What a failed file operation in FOLDER means, in words: Node names a full
+// disk by its code alone, and GNU tar's "Wrote only 1024 of 7712 bytes" by
+// nothing at all.
+function plainly(error, folder) {
+  switch (error.code) {
+    case 'ENOSPC':
+    case 'EDQUOT':
+      return 'the disk is full';
+    case 'EROFS':
+      return 'the file system is read-only';
+    case 'EACCES':
+    case 'EPERM':
+      return 'this user may not write there';
+    default:
+      try {
+        if (statfsSync(folder).bavail === 0) {
+          return 'the disk is full';
+        }
+      } catch {
+        // The error itself says more.
+      }
+      return error.message;
+  }
+}
+
+// Node's recursive mkdir reports a read-only file system as ENOENT, so the
+// nearest folder that is there is asked whether it may be written.
+function checkWritable(place) {
+  let folder = place;
+  while (!existsSync(folder) && dirname(folder) !== folder) {
+    folder = dirname(folder);
+  }
+  accessSync(folder, constants.W_OK);
+}
+
+// Whether another attempt may succeed where this one failed: after a
+// timeout, a dropped connection or a server's passing error, not after an
+// answer such as 404.
+function passing(error) {
+  return !error.saving && (!error.status || error.status >= 500 || error.status === 408 || error.status === 429);
+}
+
+// One attempt at downloading URL into FILE, through the runner's proxy
+// when it has one.
+function attempt(url, file) {
+  return new Promise((resolve, reject) => {
+    let message;
+    let idle;
+    const give = (error) => {
+      clearTimeout(idle);
+      clearTimeout(whole);
+      message?.destroy();
+      reject(error);
+    };
+    const wait = () => {
+      clearTimeout(idle);
+      idle = setTimeout(() => give(new Error(`the mirror sent nothing for ${idleSeconds} s`)), idleSeconds * 1000);
+    };
+    const whole = setTimeout(() => give(new Error(`the download took longer than ${attemptSeconds} s`)),
+      attemptSeconds * 1000);
+    wait();
+    new HttpClient('setup-brindlecast', [], { allowRetries: false }).get(url).then((response) => {
+      message = response.message;
+      if (message.statusCode !== 200) {
+        const error = new Error(`HTTP ${message.statusCode} ${message.statusMessage ?? ''}`.trim());
+        error.status = message.statusCode;
+        give(error);
+        return;
+      }
+      wait();
+      message.on('data', wait);
+      // An error of the file's, not the mirror's, which no attempt mends.
+      const saved = createWriteStream(file).once('error', (error) => Object.assign(error, { saving: true }));
+      pipeline(message, saved).then(() => {
+        clearTimeout(idle);
+        clearTimeout(whole);
+        resolve();
+      }, give);
+    }, give);
+  });
+}
+
+// Downloads URL into a new file of the runner's temporary folder, and gives
+// its path.
+async function fetchArchive(url) {
+  const file = join(process.env.RUNNER_TEMP, randomUUID());
+  for (let tried = 1; ; tried++) {
+    try {
+      await attempt(url, file);
+      return file;
+    } catch (error) {
+      rmSync(file, { force: true });
+      if (tried === attempts || !passing(error)) {
+        if (tried > 1) {
+          error.message += ` (tried ${tried} times)`;
+        }
+        throw error;
+      }
+      core.info(`${url}: ${error.message}; trying again`);
+      await new Promise((resolve) => setTimeout(resolve, pauseSeconds * 1000));
+    }
+  }
+}
+
 function sha256(file) {
   return new Promise((resolve, reject) => {
     const hash = createHash('sha256');
@@ -42,10 +158,20 @@ function sha256(file) {
 async function downloadRelease(version, platform, mirror) {
   const name = `brindlecast-${version}-${platform.archive}`;
   const url = `${mirror.replace(/\/+$/, '')}/${name}`;
+  const temp = process.env.RUNNER_TEMP;
+  try {
+    checkWritable(temp);
+    mkdirSync(temp, { recursive: true });
+  } catch (error) {
+    throw new Error(`cannot write in the runner's temporary folder ${temp}: ${plainly(error, temp)}`);
+  }
   let archive;
   try {
-    archive = await tc.downloadTool(url);
+    archive = await fetchArchive(url);
   } catch (error) {
+    if (error.saving) {
+      throw new Error(`cannot save ${url} in ${temp}: ${plainly(error, temp)}`);
+    }
     throw new Error(`cannot download ${url}: ${error.message}`);
   }
   const actual = await sha256(archive);
@@ -55,8 +181,14 @@ async function downloadRelease(version, platform, mirror) {
       'installed nothing');
   }
   core.info(`${name}: SHA-256 ${actual}, as released`);
-  const unpacked = name.endsWith('.zip') ? await tc.extractZip(archive) : await tc.extractTar(archive);
-  rmSync(archive);
+  let unpacked;
+  try {
+    unpacked = name.endsWith('.zip') ? await tc.extractZip(archive) : await tc.extractTar(archive);
+  } catch (error) {
+    throw new Error(`cannot unpack ${name} in ${temp}: ${plainly(error, temp)}`);
+  } finally {
+    rmSync(archive);
+  }
   // The archive holds one folder, named as the archive is.
   return join(unpacked, name.replace(/\.(tar\.gz|zip)$/, ''));
 }
@@ -65,6 +197,7 @@ async function downloadRelease(version, platform, mirror) {
 // runner finds it; a copy that fails leaves nothing there.
 async function cache(folder, version, arch) {
   try {
+    checkWritable(process.env.RUNNER_TOOL_CACHE);
     return await tc.cacheDir(folder, 'brindlecast', version, arch);
   } catch (error) {
     const place = join(process.env.RUNNER_TOOL_CACHE, 'brindlecast', version, arch);
@@ -78,7 +211,8 @@ async function cache(folder, version, arch) {
         break;
       }
     }
-    throw new Error(`cannot copy brindlecast ${version} into the tool cache at ${place}: ${error.message}`);
+    throw new Error(`cannot copy brindlecast ${version} into the tool cache at ${place}: ` +
+      plainly(error, process.env.RUNNER_TOOL_CACHE));
   }
 }
 
@@ -107,3 +241,7 @@ try {
 } catch (error) {
   core.setFailed(error.message);
 }
+// A download given up on may leave its socket open, which would keep Node
+// running until the job's own timeout: the step ends here, with the status
+// that setFailed set.
+process.exit();
