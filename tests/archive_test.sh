@@ -56,7 +56,7 @@ run() {   # WHAT COMMAND...
 each_test() {
     local what=$1 dist=$2
     run "$what" dash "$work/clone/tests/archive/test.sh" "$dist" "$archive"
-    run "$what" "${as_nobody[@]}" PATH="$work/busybox" busybox sh "$work/clone/tests/archive/test.sh" "$dist" "$archive"
+    run "$what" "${as_nobody[@]}" PATH="$work/busybox" "$work/busybox/sh" "$work/clone/tests/archive/test.sh" "$dist" "$archive"
     run "$what" "${as_nobody[@]}" PATH=/usr/bin:/bin POWERSHELL_TELEMETRY_OPTOUT=1 POWERSHELL_UPDATECHECK=Off \
         DOTNET_CLI_TELEMETRY_OPTOUT=1 "${pwsh[@]}" "$dist" "$archive"
 }
