@@ -17,8 +17,7 @@ archive=$(scripts/platforms fields npm archive | awk -F'|' -v npm="$(scripts/pla
 windows=$(scripts/platforms fields nuget archive | awk -F'|' '$1 == "win-x64" { print $2 }')
 [[ -n $archive ]] || { echo "archive_test: the platform table has no archive for $(uname -sm)" >&2 && exit 1; }
 [[ -f $(echo dist/brindlecast-*-"$archive") ]] || { echo "archive_test: dist/ has no $archive: run scripts/dist" >&2 && exit 1; }
-scripts/pwsh -NoProfile -Command 'exit 0'
-pwsh_tool=$(dirname "$(scripts/pwsh -NoProfile -Command '[Environment]::ProcessPath')")
+pwsh_tool=$(scripts/pwsh --folder)
 
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
