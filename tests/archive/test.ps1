@@ -110,13 +110,18 @@ function Check([string] $setup, [int] $status, [string] $written, [string] $expe
     $before = $script:failures
     if ($process.ExitCode -ne $status) { Fail "exit status $($process.ExitCode), not $status" }
     if ($out.Result -cne '') { Fail "printed on standard output: $($out.Result)" }
-    if ($err.Result -cne $expectedErr) { Fail "printed on standard error `"$($err.Result)`", not `"$expectedErr`"" }
+    if ($err.Result -cne $expectedErr) { Fail "printed on standard error `"$($err.Result.TrimEnd("`n"))`", not `"$expected`"" }
     $files = Listing $case
     if ($files -cne ($expectedFiles -join "`n")) {
         Fail "the folder holds $($files.Split("`n") -join ' '), not $($expectedFiles -join ' ')"
     }
-    if ($written -ne '' -and -not (Same-Bytes ([IO.File]::ReadAllBytes((Join-Path $case $written))) $document)) {
-        Fail "$written is not tests/data/placeholder.pdf byte for byte"
+    if ($written -ne '') {
+        $path = Join-Path $case $written
+        if (-not (Test-Path -LiteralPath $path -PathType Leaf)) {
+            Fail "$written was not written"
+        } elseif (-not (Same-Bytes ([IO.File]::ReadAllBytes($path)) $document)) {
+            Fail "$written is not tests/data/placeholder.pdf byte for byte"
+        }
     }
     if ($null -ne $kept -and $file -cne $written -and -not (Same-Bytes ([IO.File]::ReadAllBytes((Join-Path $case $file))) $kept)) {
         Fail "$file was changed"

@@ -58,7 +58,7 @@ set_up() {
 
 # Every name under $case, one a line, sorted.
 listing() {
-    (cd "$case" && find . -print | LC_ALL=C sort)
+    (cd "$case" && find . ! -name . -print | LC_ALL=C sort)
 }
 
 # Runs one line of the cases file.
@@ -83,7 +83,9 @@ check() {
     cmp -s "$work/err" "$work/expected-err" || fail "printed on standard error \"$(cat "$work/err")\", not \"$expected\""
     listing >"$work/files"
     cmp -s "$work/files" "$work/expected-files" || fail "the folder holds $(tr '\n' ' ' <"$work/files"), not $(tr '\n' ' ' <"$work/expected-files")"
-    if [ -n "$written" ] && ! cmp -s "$case/$written" "$document"; then
+    if [ -n "$written" ] && [ ! -f "$case/$written" ]; then
+        fail "$written was not written"
+    elif [ -n "$written" ] && ! cmp -s "$case/$written" "$document"; then
         fail "$written is not tests/data/placeholder.pdf byte for byte"
     fi
     if [ -f "$work/kept" ] && [ "$file" != "$written" ] && ! cmp -s "$case/$file" "$work/kept"; then
