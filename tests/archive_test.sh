@@ -5,14 +5,15 @@
 # tools as root, and under busybox sh with busybox's tools alone as an
 # unprivileged user, for whom a read-only file binds; test.ps1 under the
 # pinned PowerShell 7 (scripts/pwsh) as that user, and against the Windows
-# x86-64 archive under wine when dist/ has one. Each must then fail on a
-# copy of the archive whose executable writes one byte of the document
+# x86-64 archive under wine when dist/ has one; wheel.py with Debian's
+# Python against dist/wheel. Each must then fail on a copy of the archive
+# (and of the wheels) whose executable writes one byte of the document
 # wrong, and on one whose executable is a script that exits 0.
 #
 # Usage: tests/archive_test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages busybox dash util-linux >/dev/null
+scripts/install-packages busybox dash util-linux python3-venv >/dev/null
 archive=$(scripts/platforms fields npm archive | awk -F'|' -v npm="$(scripts/platforms npm-name-for "$(uname -sm)")" '$1 == npm { print $2 }')
 windows=$(scripts/platforms fields nuget archive | awk -F'|' '$1 == "win-x64" { print $2 }')
 [[ -n $archive ]] || { echo "archive_test: the platform table has no archive for $(uname -sm)" >&2 && exit 1; }
@@ -25,6 +26,7 @@ chmod 0755 "$work"
 git clone --quiet --no-local . "$work/clone"
 mkdir -m 0755 "$work/dist" "$work/busybox" "$work/home"
 cp dist/brindlecast-*-"$archive" "$work/dist/"
+cp -R dist/wheel "$work/dist/"
 for tool in $(busybox --list); do ln -s "$(command -v busybox)" "$work/busybox/$tool"; done
 # The pinned PowerShell, where the unprivileged user reaches it.
 cp -R "$pwsh_tool" "$work/pwsh"
@@ -58,6 +60,7 @@ each_test() {
     run "$what" "${as_nobody[@]}" PATH="$work/busybox" "$work/busybox/sh" "$work/clone/tests/archive/test.sh" "$dist" "$archive"
     run "$what" "${as_nobody[@]}" PATH=/usr/bin:/bin POWERSHELL_TELEMETRY_OPTOUT=1 POWERSHELL_UPDATECHECK=Off \
         DOTNET_CLI_TELEMETRY_OPTOUT=1 "${pwsh[@]}" "$dist" "$archive"
+    run "$what" "${as_nobody[@]}" PATH=/usr/bin:/bin /usr/bin/python3 "$work/clone/tests/archive/wheel.py" "$dist"
 }
 each_test pass "$work/dist"
 if [[ -n $windows && -f $(echo dist/brindlecast-*-"$windows") ]]; then
@@ -88,6 +91,21 @@ PY
     exits-0) printf '#!/bin/sh\nexit 0\n' >"$executable" ;;
     esac
     (cd "$work/unpacked" && tar -czf "$dist/$(basename "$work"/dist/brindlecast-*-"$archive")" -- *)
+    # Each wheel with that executable in place of its own.
+    mkdir "$dist/wheel"
+    /usr/bin/python3 - "$work/dist/wheel" "$dist/wheel" "$executable" <<'PY'
+import os, sys, zipfile
+source, target, executable = sys.argv[1:]
+replacement = open(executable, "rb").read()
+for name in os.listdir(source):
+    with zipfile.ZipFile(os.path.join(source, name)) as wheel, \
+            zipfile.ZipFile(os.path.join(target, name), "w", zipfile.ZIP_DEFLATED) as broken:
+        for entry in wheel.infolist():
+            data = wheel.read(entry)
+            if entry.filename.endswith("/brindlecast") and "/scripts/" in entry.filename:
+                data = replacement
+            broken.writestr(entry, data)
+PY
     chmod -R a+rX "$dist"
     rm -rf "$work/unpacked"
 }
