@@ -10,6 +10,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 scripts/check-workflows >"$work/log" 2>&1 || { cat "$work/log"; echo "FAILED: the workflows as they stand"; failures=1; }
+# A script that .ci/run does not run, named so that this file, which .ci/run
+# runs, does not name it either.
+unrun="scripts/""snippet"
 checkout='      - uses: actions/checkout@3d3c42e5aac5ba805825da76410c181273ba90b1 # v7.0.1'
 while IFS='|' read -r line replacement finding; do
     [[ -n $line ]] || continue
@@ -34,7 +37,7 @@ $checkout|      - uses: actions/checkout@3d3c42e5aac5ba805825da76410c181273ba90b
       - run: scripts/dist|      - run: scripts/dist \${{ github.event.head_commit.message }}|pass the value through env
       - run: scripts/dist|      - run: scripts/dist && scripts/dist|more than one call
       - run: scripts/dist|      - run: echo dist|calls no script
-      - run: scripts/dist|      - run: scripts/snippet|which .ci/run does not run
+      - run: scripts/dist|      - run: $unrun|which .ci/run does not run
             archive: Darwin-arm64.tar.gz|            archive: Darwin-ppc.tar.gz|archive column
           - runner: macos-15|          - runner: macos-16-arm|runner-label
     runs-on: \${{ matrix.runner }}|    runs-on: \${{ matrix.runnr }}|[expression]
