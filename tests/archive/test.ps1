@@ -41,10 +41,17 @@ function Quote([string] $argument) {
     return '"' + ($argument -replace '(\\*)"', '$1$1\"' -replace '(\\+)$', '$1$1') + '"'
 }
 
-# Every name under FOLDER, relative to it with "/", one a line, sorted.
+# Every name under FOLDER, relative to it with "/", one a line, sorted. The
+# names are built from each entry's own, since a folder's full name may be
+# given long or short (8.3) on Windows.
+function Names([string] $folder, [string] $prefix) {
+    foreach ($item in @(Get-ChildItem -LiteralPath $folder -Force)) {
+        $prefix + $item.Name
+        if ($item.PSIsContainer) { Names $item.FullName ($prefix + $item.Name + '/') }
+    }
+}
 function Listing([string] $folder) {
-    [string[]] $names = @(Get-ChildItem -LiteralPath $folder -Recurse -Force |
-        ForEach-Object { $_.FullName.Substring($folder.Length + 1).Replace('\', '/') })
+    [string[]] $names = @(Names $folder '')
     [Array]::Sort($names, [StringComparer]::Ordinal)
     return ($names -join "`n")
 }
