@@ -63,6 +63,14 @@ for channel in github npm gem cargo nuget maven oci go composer action; do
     scripts/publish --dry-run "$channel" "$work/dist" 2>&1 | sed 's/^/    /'
     ((PIPESTATUS[0] == 0)) || fail "publish --dry-run $channel"
 done
+# A secret is never printed, as it stands or encoded.
+NUGET_API_KEY='publish test secret' MAVEN_CENTRAL_TOKEN='publish:test' scripts/publish --dry-run nuget "$work/dist" >"$work/log" 2>&1
+MAVEN_CENTRAL_TOKEN='publish:test' scripts/publish --dry-run maven "$work/dist" >>"$work/log" 2>&1
+if grep -e 'publish.\{0,2\}test' -e "$(printf publish:test | base64 -w0)" "$work/log"; then
+    fail "publish printed a secret"
+fi
+grep -q -- '--api-key \*\*\*' "$work/log" || fail "publish did not print the NuGet key as ***: $(cat "$work/log")"
+echo "publish prints no secret"
 GITHUB_REF_NAME=v0.0.0 scripts/publish --dry-run npm "$work/dist" >/dev/null 2>&1 && fail "publish passed a tag of another version"
 echo "publish fails for a tag of another version"
 printf 'changed' >>"$(find "$work/dist/npm" -name '*.tgz' | head -1)"
