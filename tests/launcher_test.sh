@@ -193,6 +193,7 @@ fi
 # uname names a machine of the table: a 32-bit Arm system on a 64-bit
 # kernel is one.
 mkdir "$work/uname"
+# shellcheck disable=SC2016 # The stand-in reads MACHINE when it runs.
 printf '#!/bin/sh\necho "$MACHINE"\n' >"$work/uname/uname"
 chmod +x "$work/uname/uname"
 for case in "linux-ppc64|Linux ppc64le|runs" "linux-ppc64|Linux ppc64|refuses" "linux-arm|Linux armv7l|runs" \
