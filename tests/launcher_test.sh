@@ -4,9 +4,10 @@
 # its real folder however it was started (through a link, by name on PATH),
 # whatever the spacing of the platform package's package.json; pass the
 # arguments, the caller's folder and the exit status through untouched;
-# fork only to ask uname, when several systems' executables are installed,
-# or readlink, when started through a link that is not node_modules/.bin's;
-# and say so when none is installed.
+# fork only to ask uname, when several systems' executables are installed
+# or one that Node installs on machines that cannot run it too, or readlink,
+# when started through a link that is not node_modules/.bin's; and say so
+# when none is installed or none is made for the machine.
 #
 # Usage: launcher_test.sh LAUNCHER_TEMPLATE VERSION
 set -u
@@ -184,5 +185,35 @@ else
     echo "FAIL: none installed: status $status and [$out]"
     failures=$((failures + 1))
 fi
+
+# Node gives the packages of ppc64le and 32-bit Arm to machines that cannot
+# run their executables too: it calls big-endian ppc64 ppc64, and ARMv5 arm.
+# With one of those installed alone, the launcher asks uname, here a stand-in
+# first on PATH that names the machine, and starts the executable only where
+# uname names a machine of the table: a 32-bit Arm system on a 64-bit
+# kernel is one.
+mkdir "$work/uname"
+# shellcheck disable=SC2016 # The stand-in reads MACHINE when it runs.
+printf '#!/bin/sh\necho "$MACHINE"\n' >"$work/uname/uname"
+chmod +x "$work/uname/uname"
+for case in "linux-ppc64|Linux ppc64le|runs" "linux-ppc64|Linux ppc64|refuses" "linux-arm|Linux armv7l|runs" \
+    "linux-arm|Linux aarch64|runs" "linux-arm|Linux armv5tel|refuses" "linux-arm|Linux armv4tl|refuses"; do
+    IFS='|' read -r platform machine outcome <<<"$case"
+    alone=$work/alone-$platform/node_modules/@brindlecast
+    [[ -d $alone ]] || { launcher "$alone/launcher" && executable "$alone/$platform" "$platform"; }
+    if [[ $outcome == runs ]]; then
+        MACHINE=$machine PATH=$work/uname:$PATH check "$platform alone, where uname says $machine" \
+            "$alone/launcher/bin/brindlecast.bin" "$platform" 3 1
+        continue
+    fi
+    status=0
+    out=$(MACHINE=$machine PATH=$work/uname:$PATH "$alone/launcher/bin/brindlecast.bin" page.html out.pdf 2>&1) || status=$?
+    if [[ $status == 127 && $out == "brindlecast: no brindlecast executable is made for $machine" ]]; then
+        echo "ok: $platform alone, where uname says $machine: status 127 and: $out"
+    else
+        echo "FAIL: $platform alone, where uname says $machine: status $status and [$out]"
+        failures=$((failures + 1))
+    fi
+done
 
 ((failures == 0))
