@@ -44,12 +44,20 @@ skopeo() { contained skopeo "$@"; }
 umoci() { contained umoci "$@"; }
 
 # Docker's official images name 64-bit ARM linux/arm64/v8, with the
-# variant, and so does this index.
+# variant, and so does this index. The 32-bit Arm build, for ARMv6, is
+# linux/arm/v6, and linux/arm/v7 as well: a tool that looks for an ARMv7
+# machine's own variant alone would find no image otherwise.
 image_platforms() {
-    local go rest
+    local go rest variant variants
     scripts/platforms fields go "$@" | while IFS='|' read -r go rest; do
         [[ $go == linux/* ]] || continue
-        [[ $go == */arm64 ]] && go+=/v8
-        echo "$go${rest:+|$rest}"
+        case $go in
+        */arm64) variants=(v8) ;;
+        */arm) variants=(v6 v7) ;;
+        *) variants=('') ;;
+        esac
+        for variant in "${variants[@]}"; do
+            echo "$go${variant:+/$variant}${rest:+|$rest}"
+        done
     done
 }
