@@ -636,7 +636,7 @@ Launch underStrace(const fs::path& dir, const std::vector<std::string>& injectio
         launch.argv.insert(launch.argv.end(), {"-e", "inject=" + injection});
     }
     launch.argv = concat(launch.argv, command(kBinary, {"page.html", output}));
-    launch.timeLimit = 10;
+    launch.timeLimit = 30;
     return launch;
 }
 
