@@ -91,19 +91,28 @@ PY
     exits-0) printf '#!/bin/sh\nexit 0\n' >"$executable" ;;
     esac
     (cd "$work/unpacked" && tar -czf "$dist/$(basename "$work"/dist/brindlecast-*-"$archive")" -- *)
-    # Each wheel with that executable in place of its own.
+    # Each wheel with that executable in place of its own, and its RECORD
+    # giving that executable's hash and size, as a wheel packed from a
+    # broken build would.
     mkdir "$dist/wheel"
     /usr/bin/python3 - "$work/dist/wheel" "$dist/wheel" "$executable" <<'PY'
-import os, sys, zipfile
+import base64, hashlib, os, sys, zipfile
 source, target, executable = sys.argv[1:]
 replacement = open(executable, "rb").read()
+digest = base64.urlsafe_b64encode(hashlib.sha256(replacement).digest()).rstrip(b"=").decode()
 for name in os.listdir(source):
     with zipfile.ZipFile(os.path.join(source, name)) as wheel, \
             zipfile.ZipFile(os.path.join(target, name), "w", zipfile.ZIP_DEFLATED) as broken:
+        replaced = {entry.filename for entry in wheel.infolist()
+                    if entry.filename.endswith("/brindlecast") and "/scripts/" in entry.filename}
         for entry in wheel.infolist():
             data = wheel.read(entry)
-            if entry.filename.endswith("/brindlecast") and "/scripts/" in entry.filename:
+            if entry.filename in replaced:
                 data = replacement
+            elif entry.filename.endswith(".dist-info/RECORD"):
+                lines = [f"{line.split(',')[0]},sha256={digest},{len(replacement)}"
+                         if line.split(",")[0] in replaced else line for line in data.decode().splitlines()]
+                data = ("\n".join(lines) + "\n").encode()
             broken.writestr(entry, data)
 PY
     chmod -R a+rX "$dist"
