@@ -39,7 +39,8 @@ def main(dist):
         for program in (path, command):
             folder = tempfile.mkdtemp(dir=work)
             done = subprocess.run([program, "page.html", "out.pdf"], cwd=folder, capture_output=True)
-            written = open(os.path.join(folder, "out.pdf"), "rb").read() if done.returncode == 0 else b""
+            out = os.path.join(folder, "out.pdf")
+            written = open(out, "rb").read() if os.path.isfile(out) else b""
             if (done.returncode, done.stdout, done.stderr, written) != (0, b"", b"", document):
                 failures.append(f"{program} page.html out.pdf: status {done.returncode}, "
                                 f"printed {done.stdout + done.stderr!r}, or did not write the document")
