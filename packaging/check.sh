@@ -22,6 +22,10 @@
 #                               failed call's line and status 1 through
 #   check_under_wine PATH       the Windows executable at PATH writes the
 #                               document under wine
+#   preset_emulator PRESET      the words of the command that runs PRESET's
+#                               executables here, as its tests ran them (its
+#                               build's CMAKE_CROSSCOMPILING_EMULATOR), or
+#                               nothing where this machine runs them itself
 #   programs_started LOG [COMMAND...]
 #                               the sorted names of the programs that a call
 #                               started, from the strace log LOG, after
@@ -103,6 +107,10 @@ check_under_wine() {
     (cd "$work/wine" && "$root/scripts/wine" "$1" page.html out.pdf)
     cmp -s "$work/wine/out.pdf" "$document" || fail "$1 did not write the document under wine"
     echo "$1 writes the document under wine"
+}
+
+preset_emulator() {
+    sed -n 's/^CMAKE_CROSSCOMPILING_EMULATOR:[A-Z]*=//p' "$root/build/$1/CMakeCache.txt" | tr ';' ' '
 }
 
 started_paths() {
