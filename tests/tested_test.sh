@@ -2,21 +2,39 @@
 # scripts/tested, which lets scripts/dist package a build, must pass a build
 # only after a test run of its whole suite in which nothing failed: not after
 # a run of part of it (ctest -R, ctest -N), nor after a run in which tests
-# failed and a later part passed. It runs the dev build's suite, which
-# scripts/test has just run in full, and leaves it as it found it.
+# failed and a later part passed, nor once the executable is newer than the
+# run. It reads the log that CTest writes of any suite, so a small suite of
+# its own, in build/tested_test, stands for a preset's: one test that
+# passes, one that passes by its output and one that is skipped.
 #
 # Usage: tests/tested_test.sh
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit
+build=build/tested_test
+trap 'rm -rf "$build"' EXIT
+rm -rf "$build" && mkdir -p "$build/source"
+cat >"$build/source/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.18)
+project(tested_test NONE)
+enable_testing()
+add_test(NAME Document.Written COMMAND sh -c "exit 0")
+add_test(NAME Document.Named COMMAND sh -c "echo named")
+set_tests_properties(Document.Named PROPERTIES PASS_REGULAR_EXPRESSION named)
+add_test(NAME Cli.Skipped COMMAND sh -c "exit 77")
+set_tests_properties(Cli.Skipped PROPERTIES SKIP_RETURN_CODE 77)
+CMAKE
+cmake -S "$build/source" -B "$build" >/dev/null || exit
+# The executable that the suite tested, built before the run.
+touch "$build/brindlecast"
 failures=0
 
-# Runs CTEST-ARGS in the dev build, then wants scripts/tested to say what
-# the pattern EXPECTED matches (ok, or its line).
+# Runs CTEST-ARGS in the suite, then wants scripts/tested to say what the
+# pattern EXPECTED matches (ok, or its line).
 after() {
     local expected=$1 said
     shift
-    ctest --test-dir build/dev "$@" >/dev/null 2>&1
-    said=$(scripts/tested dev 2>&1) && said=ok
+    ctest --test-dir "$build" "$@" >/dev/null 2>&1
+    said=$(scripts/tested tested_test 2>&1) && said=ok
     # shellcheck disable=SC2053 # EXPECTED is a pattern.
     if [[ $said == $expected ]]; then
         echo "ok: after ctest $*: $said"
@@ -26,20 +44,23 @@ after() {
     fi
 }
 
-total=$(ctest --test-dir build/dev -N | sed -n 's/^Total Tests: //p')
-run="run scripts/test dev"
+run="run scripts/test tested_test"
+said=$(scripts/tested tested_test 2>&1)
+[[ $said == "tested: the tested_test build has never been tested: $run" ]] ||
+    { echo "FAIL: before any run: [$said]"; failures=$((failures + 1)); }
 after ok
-after "tested: the last test run in build/dev ran 4 of its $total tests: $run" -R '^PlaceholderPdf\.'
-after "tested: the last test run in build/dev ran no test: $run" -R 'no test has this name'
-after "tested: the last test run in build/dev ran no test: $run" -N
-# A whole run in which tests fail: few can start and finish in a
+after "tested: the last test run in build/tested_test ran 2 of its 3 tests: $run" -R '^Document\.'
+after "tested: the last test run in build/tested_test ran no test: $run" -R 'no test has this name'
+after "tested: the last test run in build/tested_test ran no test: $run" -N
+# A whole run in which tests fail: none can start and finish in a
 # microsecond.
-after "tested: in the last test run in build/dev, * of $total tests failed: $run" --timeout 0.000001
-after "tested: the last test run in build/dev ran 4 of its $total tests: $run" -R '^PlaceholderPdf\.'
+after "tested: in the last test run in build/tested_test, 3 of 3 tests failed: $run" --timeout 0.000001
+after "tested: the last test run in build/tested_test ran 2 of its 3 tests: $run" -R '^Document\.'
 after ok
-touch build/dev/brindlecast
-said=$(scripts/tested dev 2>&1)
-if [[ $said == "tested: build/dev/brindlecast is newer than its last test run: $run" ]]; then
+# The log is dated when the run ends; an executable built later is newer.
+touch "$build/brindlecast"
+said=$(scripts/tested tested_test 2>&1)
+if [[ $said == "tested: $build/brindlecast is newer than its last test run: $run" ]]; then
     echo "ok: a binary built after the run: $said"
 else
     echo "FAIL: a binary built after the run: [$said]"
