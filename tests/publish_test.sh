@@ -71,6 +71,10 @@ if grep -e 'publish.\{0,2\}test' -e "$(printf publish:test | base64 -w0)" "$work
 fi
 grep -q -- '--api-key \*\*\*' "$work/log" || fail "publish did not print the NuGet key as ***: $(cat "$work/log")"
 echo "publish prints no secret"
+GITHUB_REPOSITORY=someone/fork scripts/publish --dry-run npm "$work/dist" >"$work/log" 2>&1 && fail "publish passed npm packages that name another repository than the workflow's"
+grep -q "names the repository 'https://github.com/brindlecast/brindlecast.git', not https://github.com/someone/fork" "$work/log" ||
+    fail "publish from another repository said: $(cat "$work/log")"
+echo "publish fails before sending anything for npm packages that name another repository than the workflow's"
 GITHUB_REF_NAME=v0.0.0 scripts/publish --dry-run npm "$work/dist" >/dev/null 2>&1 && fail "publish passed a tag of another version"
 echo "publish fails for a tag of another version"
 printf 'changed' >>"$(find "$work/dist/npm" -name '*.tgz' | head -1)"
