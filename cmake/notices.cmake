@@ -28,8 +28,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 elseif(BRINDLECAST_ZIG_TARGET)
   target_link_options(brindlecast PRIVATE -v)
 endif()
+# The launcher is written into the link's command line as it is, so each
+# path is quoted for a checkout whose path has spaces.
 set_property(TARGET brindlecast PROPERTY RULE_LAUNCH_LINK
-             "${PROJECT_SOURCE_DIR}/cmake/link-log ${PROJECT_BINARY_DIR}/brindlecast.link")
+             "\"${PROJECT_SOURCE_DIR}/cmake/link-log\" \"${PROJECT_BINARY_DIR}/brindlecast.link\"")
 set(notices_depends brindlecast ${PROJECT_SOURCE_DIR}/scripts/notices ${PROJECT_SOURCE_DIR}/cmake/third-party.txt)
 add_custom_command(OUTPUT THIRD-PARTY-NOTICES
                    COMMAND ${PROJECT_SOURCE_DIR}/scripts/notices text ${PROJECT_BINARY_DIR} > THIRD-PARTY-NOTICES
