@@ -21,5 +21,5 @@ endforeach()
 # this file more than once.
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows" AND NOT CMAKE_CXX_LINK_EXECUTABLE MATCHES "clear-link-time")
   list(POP_BACK CMAKE_CXX_LINK_EXECUTABLE link)
-  list(APPEND CMAKE_CXX_LINK_EXECUTABLE "${CMAKE_CURRENT_LIST_DIR}/../scripts/clear-link-time <TARGET> ${link}")
+  list(APPEND CMAKE_CXX_LINK_EXECUTABLE "\"${CMAKE_CURRENT_LIST_DIR}/../scripts/clear-link-time\" <TARGET> ${link}")
 endif()
