@@ -28,26 +28,30 @@ cmake -S "$build/source" -B "$build" >/dev/null || exit
 touch "$build/brindlecast"
 failures=0
 
-# Runs CTEST-ARGS in the suite, then wants scripts/tested to say what the
-# pattern EXPECTED matches (ok, or its line).
-after() {
-    local expected=$1 said
-    shift
-    ctest --test-dir "$build" "$@" >/dev/null 2>&1
+# Wants scripts/tested to say, WHEN, what the pattern EXPECTED matches (ok,
+# or its line).
+says() {
+    local when=$1 expected=$2 said
     said=$(scripts/tested tested_test 2>&1) && said=ok
     # shellcheck disable=SC2053 # EXPECTED is a pattern.
     if [[ $said == $expected ]]; then
-        echo "ok: after ctest $*: $said"
+        echo "ok: $when: $said"
     else
-        echo "FAIL: after ctest $*: [$said], not [$expected]"
+        echo "FAIL: $when: [$said], not [$expected]"
         failures=$((failures + 1))
     fi
 }
 
+# Runs CTEST-ARGS in the suite, then wants scripts/tested to say EXPECTED.
+after() {
+    local expected=$1
+    shift
+    ctest --test-dir "$build" "$@" >/dev/null 2>&1
+    says "after ctest $*" "$expected"
+}
+
 run="run scripts/test tested_test"
-said=$(scripts/tested tested_test 2>&1)
-[[ $said == "tested: the tested_test build has never been tested: $run" ]] ||
-    { echo "FAIL: before any run: [$said]"; failures=$((failures + 1)); }
+says "before any run" "tested: the tested_test build has never been tested: $run"
 after ok
 after "tested: the last test run in build/tested_test ran 2 of its 3 tests: $run" -R '^Document\.'
 after "tested: the last test run in build/tested_test ran no test: $run" -R 'no test has this name'
@@ -59,12 +63,6 @@ after "tested: the last test run in build/tested_test ran 2 of its 3 tests: $run
 after ok
 # The log is dated when the run ends; an executable built later is newer.
 touch "$build/brindlecast"
-said=$(scripts/tested tested_test 2>&1)
-if [[ $said == "tested: $build/brindlecast is newer than its last test run: $run" ]]; then
-    echo "ok: a binary built after the run: $said"
-else
-    echo "FAIL: a binary built after the run: [$said]"
-    failures=$((failures + 1))
-fi
+says "a binary built after the run" "tested: $build/brindlecast is newer than its last test run: $run"
 after ok
 ((failures == 0))
