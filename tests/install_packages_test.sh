@@ -1,0 +1,47 @@
+#!/bin/bash
+# scripts/install-packages installs one set of packages at a time, as checks
+# that run beside each other may ask at once and apt-get cannot fetch the
+# package lists twice at once: while another install holds its lock, it
+# calls no apt-get, and once the lock is free it installs what is still
+# missing; packages that are all installed need no lock. apt-get here is a
+# stand-in that records its calls. Run as root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+lock=/run/lock/brindlecast-install-packages
+work=$(mktemp -d)
+holder=
+cleanup() {
+    [[ -z $holder ]] || kill "$holder" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "install_packages_test: $*" >&2; exit 1; }
+[[ $(id -u) == 0 ]] || fail "needs root, as install-packages installs only as root"
+
+mkdir "$work/bin"
+printf '#!/bin/sh\necho "$*" >>"%s/calls"\n' "$work" >"$work/bin/apt-get"
+chmod +x "$work/bin/apt-get"
+missing=brindlecast-no-such-package
+
+# Another install holds the lock, as a sleep that holds it open. It waits
+# its turn, as a real install beside this test may hold the lock for minutes.
+mkdir -p "${lock%/*}"
+(exec 9>"$lock" && flock 9 && touch "$work/held" && exec sleep 60) &
+holder=$!
+for _ in $(seq 6000); do [[ -e $work/held ]] && break; sleep 0.1; done
+[[ -e $work/held ]] || fail "could not take the lock"
+
+timeout 10 env PATH="$work/bin:$PATH" scripts/install-packages bash coreutils ||
+    fail "packages that are all installed waited for the lock, or failed"
+PATH="$work/bin:$PATH" scripts/install-packages bash "$missing" &
+installer=$!
+sleep 2
+[[ ! -e $work/calls ]] || fail "apt-get ran while another install held the lock: $(cat "$work/calls")"
+kill -0 "$installer" 2>/dev/null || fail "install-packages ended while another install held the lock"
+echo "while another install holds the lock: no apt-get, and installed packages pass at once"
+
+kill "$holder"
+holder=
+wait "$installer" || fail "install-packages failed once the lock was free"
+grep -q "^install .* $missing\$" "$work/calls" && ! grep -qw bash "$work/calls" || fail "once the lock was free, apt-get was not asked for $missing alone: $(cat "$work/calls")"
+echo "once the lock is free: apt-get installs what is missing, and nothing else"
