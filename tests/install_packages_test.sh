@@ -43,5 +43,7 @@ echo "while another install holds the lock: no apt-get, and installed packages p
 kill "$holder"
 holder=
 wait "$installer" || fail "install-packages failed once the lock was free"
-grep -q "^install .* $missing\$" "$work/calls" && ! grep -qw bash "$work/calls" || fail "once the lock was free, apt-get was not asked for $missing alone: $(cat "$work/calls")"
+if ! grep -q "^install .* $missing\$" "$work/calls" || grep -qw bash "$work/calls"; then
+    fail "once the lock was free, apt-get was not asked for $missing alone: $(cat "$work/calls")"
+fi
 echo "once the lock is free: apt-get installs what is missing, and nothing else"
