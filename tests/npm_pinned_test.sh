@@ -3,7 +3,7 @@
 # the time of the install: when a fresh root has built build/ with the
 # pinned zig, the same zig installed on the machine afterwards must not make
 # its headers look newer than that build's objects, or the builds are made
-# again and scripts/tested refuses them as untested.
+# again and scripts/dist refuses them as untested.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=$(mktemp -d)
