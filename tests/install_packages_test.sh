@@ -3,8 +3,10 @@
 # that run beside each other may ask at once and apt-get cannot fetch the
 # package lists twice at once: while another install holds its lock, it
 # calls no apt-get, and once the lock is free it installs what is still
-# missing; packages that are all installed need no lock. apt-get here is a
-# stand-in that records its calls. Run as root.
+# missing, and nothing that the install before it installed; packages that
+# are all installed need no lock. apt-get here is a stand-in that records
+# its calls, and dpkg-query one that can be told that the missing package
+# has been installed. Run as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lock=/run/lock/brindlecast-install-packages
